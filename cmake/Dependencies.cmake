@@ -1,0 +1,21 @@
+# Third-party libraries, all from Debian packages (scripts/deps installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(OpenGL REQUIRED)
+find_package(glm CONFIG REQUIRED)
+find_package(nlohmann_json CONFIG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(spdlog CONFIG REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+if(HR_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(HR_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# GLM: radians everywhere, and quaternions laid out as (x, y, z, w) like our content files.
+add_compile_definitions(GLM_FORCE_RADIANS GLM_ENABLE_EXPERIMENTAL)
