@@ -1,0 +1,668 @@
+// The frame loop and object lifecycle. Every rule here is one game code depends on; see
+// docs/engine.md for the frame order and tests/core for the pinned behaviour.
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+size_t MainThreadQueue::drain() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(queue_);
+    }
+    for (auto& fn : batch) guarded("main-thread queue", fn);
+    return batch.size();
+}
+
+Engine::Engine(EngineConfig config) : config_(config), random_(config.seed) {}
+
+Engine::~Engine() {
+    // Tear down without running game hooks: the process is ending or a test is done.
+    routines_.clear();
+    for (auto& o : objects_)
+        for (auto& c : o->components_) c->destroyed_ = true;
+    components_.clear();
+    objects_.clear();
+}
+
+template <class Fn>
+void Engine::hook(Component& c, const char* what, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        spdlog::error("{} {}: {}", c.describe(), what, e.what());
+    } catch (...) {
+        spdlog::error("{} {}: unknown exception", c.describe(), what);
+    }
+}
+
+void Engine::set_time_scale(float scale) {
+    if (!(scale >= 0.0f)) scale = 0.0f;  // also catches NaN
+    time_.time_scale = scale;
+}
+
+// ---------------------------------------------------------------- objects
+
+Object& Engine::create_object(std::string name, Object* parent) {
+    auto obj = std::make_unique<Object>(*this, std::move(name), next_object_id_++);
+    Object& o = *obj;
+    objects_.push_back(std::move(obj));
+    by_id_[o.id_] = &o;
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+    }
+    if (batch_depth_ > 0) {
+        batch_.push_back(&o);
+        return o;
+    }
+    o.in_scene_ = true;
+    if (!parent) roots_.push_back(&o);
+    o.active_in_hierarchy_ = o.active_self_ && (!parent || parent->active_in_hierarchy());
+    if (o.active_in_hierarchy_) o.awakened_ = true;  // no components yet: nothing to run
+    return o;
+}
+
+void Engine::begin_batch() { ++batch_depth_; }
+
+void Engine::end_batch() {
+    if (--batch_depth_ > 0) return;
+    std::vector<Object*> batch;
+    batch.swap(batch_);
+    // Join the scene first, so that creation hooks see the whole new tree...
+    for (Object* o : batch) {
+        if (o->destroyed_ && !by_id_.count(o->id_)) continue;
+        o->in_scene_ = true;
+        if (!o->parent_) roots_.push_back(o);
+    }
+    for (Object* o : batch) {
+        o->active_in_hierarchy_ = o->active_self_ && !o->destroyed_ &&
+                                  (!o->parent_ || (o->parent_->in_scene_ && o->parent_->active_in_hierarchy()));
+    }
+    // ...then run them in creation order for the objects that are active.
+    for (Object* o : batch) {
+        if (!by_id_.count(o->id_)) continue;
+        if (o->active_in_hierarchy() && !o->awakened_) awaken(*o);
+    }
+}
+
+void Engine::on_component_added(Component& c) {
+    c.order_ = next_component_order_++;
+    components_.push_back(&c);
+    Object& o = *c.object_;
+    if (!o.in_scene_ || !o.active_in_hierarchy()) return;
+    c.created_ = true;
+    pending_start_.push_back(&c);
+    hook(c, "on_create", [&] { c.on_create(); });
+    if (c.enabled_ && !c.destroyed_ && o.active_in_hierarchy()) {
+        c.enable_sent_ = true;
+        hook(c, "on_enable", [&] { c.on_enable(); });
+    }
+}
+
+void Engine::awaken(Object& o) {
+    o.awakened_ = true;
+    send_enable(o);
+}
+
+// Creation hooks for components that never had them, enable hooks for the enabled ones; one
+// component at a time, as the engines we follow do.
+void Engine::send_enable(Object& o) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (c.destroyed_) continue;
+        if (!c.created_) {
+            c.created_ = true;
+            pending_start_.push_back(&c);
+            hook(c, "on_create", [&] { c.on_create(); });
+        }
+        if (!o.active_in_hierarchy()) return;  // a creation hook deactivated its own object
+        if (c.enabled_ && !c.enable_sent_ && !c.destroyed_) {
+            c.enable_sent_ = true;
+            hook(c, "on_enable", [&] { c.on_enable(); });
+        }
+    }
+}
+
+void Engine::send_disable(Object& o) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (c.enable_sent_) {
+            c.enable_sent_ = false;
+            hook(c, "on_disable", [&] { c.on_disable(); });
+        }
+        routines_.stop_all(c);
+    }
+}
+
+void Engine::object_activation_changed(Object& root, bool /*was_active*/) {
+    if (!root.in_scene_) return;
+    // Walk the subtree applying the new flags as we go; hooks may change the tree under us, so
+    // each level works on a copy of its children.
+    std::function<void(Object&, bool)> apply = [&](Object& o, bool parent_active) {
+        const bool now = parent_active && o.active_self_ && !o.destroyed_;
+        const bool before = o.active_in_hierarchy_;
+        o.active_in_hierarchy_ = now;
+        if (now && !before) {
+            if (!o.awakened_) {
+                o.awakened_ = true;
+            }
+            send_enable(o);
+        } else if (!now && before) {
+            send_disable(o);
+        }
+        const std::vector<Object*> kids = o.children_;
+        for (Object* k : kids)
+            if (k->parent_ == &o) apply(*k, o.active_in_hierarchy_);
+    };
+    apply(root, !root.parent_ || root.parent_->active_in_hierarchy());
+}
+
+void Engine::component_enabled_changed(Component& c) {
+    Object& o = *c.object_;
+    if (!o.in_scene_ || !o.active_in_hierarchy() || c.destroyed_) return;
+    if (c.enabled_) {
+        if (!c.created_) {
+            c.created_ = true;
+            pending_start_.push_back(&c);
+            hook(c, "on_create", [&] { c.on_create(); });
+        }
+        if (!c.enable_sent_ && c.enabled_) {
+            c.enable_sent_ = true;
+            hook(c, "on_enable", [&] { c.on_enable(); });
+        }
+    } else if (c.enable_sent_) {
+        c.enable_sent_ = false;
+        hook(c, "on_disable", [&] { c.on_disable(); });
+    }
+}
+
+void Engine::detach_root(Object& o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end()); }
+void Engine::attach_root(Object& o) { roots_.push_back(&o); }
+
+void Engine::mark_destroyed(Object& o) {
+    o.destroyed_ = true;
+    for (Object* c : o.children_) mark_destroyed(*c);
+}
+
+void Engine::destroy(Object& object, double delay) {
+    if (object.destroyed_) return;
+    if (delay > 0.0) {
+        const uint64_t id = object.id_;
+        scheduler_.schedule(&object, nullptr, [this, id] {
+            if (Object* o = find_by_id(id)) destroy(*o);
+        }, time_.time, delay, 0, false);
+        return;
+    }
+    mark_destroyed(object);
+    pending_destroy_.push_back(&object);
+}
+
+void Engine::destroy(Component& component) {
+    if (component.destroyed_) return;
+    component.destroyed_ = true;
+    pending_destroy_components_.push_back(&component);
+}
+
+void Engine::keep_across_loads(Object& object) {
+    Object* root = &object;
+    while (root->parent_) root = root->parent_;
+    root->persistent_ = true;
+}
+
+void Engine::destroy_component_now(Component& c) {
+    if (c.enable_sent_) {
+        c.enable_sent_ = false;
+        hook(c, "on_disable", [&] { c.on_disable(); });
+    }
+    if (c.created_) hook(c, "on_destroy", [&] { c.on_destroy(); });
+    scheduler_.cancel_all(&c);
+    routines_.stop_all(c);
+    c.destroyed_ = true;
+    c.life_->component = nullptr;
+    components_dirty_ = true;
+}
+
+void Engine::destroy_now(Object& o) {
+    if (!by_id_.count(o.id_)) return;
+    o.destroyed_ = true;
+    // Children first.
+    const std::vector<Object*> kids = o.children_;
+    for (Object* k : kids) destroy_now(*k);
+    for (size_t i = 0; i < o.components_.size(); ++i) destroy_component_now(*o.components_[i]);
+    scheduler_.cancel_all(&o);
+    if (o.parent_) {
+        auto& sib = o.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
+        o.parent_ = nullptr;
+    } else {
+        detach_root(o);
+    }
+    o.active_in_hierarchy_ = false;
+    o.life_->object = nullptr;
+    by_id_.erase(o.id_);
+    components_dirty_ = true;
+}
+
+void Engine::destroy_pass() {
+    // Hooks run here may destroy more; keep going until nothing is left.
+    while (!pending_destroy_.empty() || !pending_destroy_components_.empty()) {
+        std::vector<Object*> objs;
+        objs.swap(pending_destroy_);
+        std::vector<uint64_t> ids;
+        for (Object* o : objs) ids.push_back(o->id_);
+        for (uint64_t id : ids)
+            if (Object* o = find_by_id(id)) destroy_now(*o);
+        std::vector<Component*> comps;
+        comps.swap(pending_destroy_components_);
+        for (Component* c : comps)
+            if (c->life_->component) destroy_component_now(*c);
+    }
+    if (!components_dirty_) return;
+    components_dirty_ = false;
+    auto dead = [](Component* c) { return c->destroyed_; };
+    components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
+    pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(), dead), pending_start_.end());
+    for (auto& o : objects_) {
+        if (!by_id_.count(o->id_)) continue;
+        auto& list = o->components_;
+        list.erase(std::remove_if(list.begin(), list.end(), [](const std::unique_ptr<Component>& c) {
+                       return c->destroyed_ && !c->life_->component;
+                   }),
+                   list.end());
+    }
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [this](const std::unique_ptr<Object>& o) { return !by_id_.count(o->id_); }),
+                   objects_.end());
+}
+
+Object& Engine::clone(const Object& original, Object* parent) {
+    return clone(original, original.position(), original.rotation(), parent);
+}
+
+Object& Engine::clone(const Object& original, const Vec3& position, const Quat& rotation, Object* parent) {
+    std::unordered_map<uint64_t, Object*> map;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    CreationBatch batch(*this);
+    std::function<Object&(const Object&, Object*)> copy_tree = [&](const Object& src, Object* dst_parent) -> Object& {
+        Object& dst = create_object(src.name_, dst_parent);
+        dst.tag_ = src.tag_;
+        dst.layer_ = src.layer_;
+        dst.active_self_ = src.active_self_;
+        dst.local_position_ = src.local_position_;
+        dst.local_rotation_ = src.local_rotation_;
+        dst.local_scale_ = src.local_scale_;
+        map[src.id_] = &dst;
+        for (const auto& c : src.components_) {
+            if (c->destroyed_) continue;
+            if (!c->type_ || !c->type_->create) {
+                spdlog::warn("{}: component {} cannot be copied (not registered)", src.path(), c->type_name());
+                continue;
+            }
+            auto fresh = c->type_->create();
+            fresh->enabled_ = c->enabled_;
+            Component& added = dst.add_component(std::move(fresh), c->type_);
+            pairs.emplace_back(c.get(), &added);
+        }
+        for (Object* k : src.children_)
+            if (!k->destroyed_) copy_tree(*k, &dst);
+        return dst;
+    };
+    Object& root = copy_tree(original, nullptr);
+    root.name_ = original.name_ + "(Clone)";
+    FieldContext ctx;
+    ctx.types = &types_;
+    for (auto& [src, dst] : pairs) {
+        ctx.self = &dst->object();
+        ctx.resolve = [&](std::string_view path) -> Object* {
+            if (!path.empty() && path.front() == '/') return find_by_path(path);
+            return ctx.self->find_descendant(path);
+        };
+        ctx.resolve_id = [&](uint64_t id) -> Object* {
+            auto it = map.find(id);
+            return it != map.end() ? it->second : find_by_id(id);
+        };
+        for (const FieldInfo* f : src->type_->all_fields()) {
+            try {
+                f->read(dst, f->write(src), ctx);
+            } catch (const std::exception& e) {
+                spdlog::error("{}: copying field {}: {}", dst->describe(), f->name, e.what());
+            }
+        }
+    }
+    if (parent) root.set_parent(parent, false);
+    root.set_pose(position, rotation);
+    return root;
+}
+
+// ---------------------------------------------------------------- queries
+
+Object* Engine::find_by_name(std::string_view name, bool include_inactive) const {
+    for (const auto& o : objects_)
+        if (o->name_ == name && o->in_scene_ && !o->destroyed_ && (include_inactive || o->active_in_hierarchy()))
+            return o.get();
+    return nullptr;
+}
+
+Object* Engine::find_by_tag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (o->tag_ == tag && o->in_scene_ && o->active_in_hierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<Object*> Engine::find_all_by_tag(std::string_view tag) const {
+    std::vector<Object*> out;
+    for (const auto& o : objects_)
+        if (o->tag_ == tag && o->in_scene_ && o->active_in_hierarchy()) out.push_back(o.get());
+    return out;
+}
+
+Object* Engine::find_by_path(std::string_view path) const {
+    if (path.empty() || path.front() != '/') return nullptr;
+    path.remove_prefix(1);
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (Object* r : roots_) {
+        if (r->name_ != first || r->destroyed_) continue;
+        if (slash == std::string_view::npos) return r;
+        if (Object* found = r->find_descendant(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+Object* Engine::find_by_id(uint64_t id) const {
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
+}
+
+std::vector<Component*> Engine::find_components_by_type_name(std::string_view type, bool include_inactive) const {
+    std::vector<Component*> out;
+    const ComponentType* t = types_.find(type);
+    if (!t) return out;
+    for (Component* c : components_)
+        if (t->is_instance(*c) && visible(*c, include_inactive) && c->object_->in_scene_) out.push_back(c);
+    return out;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::set_build_list(std::vector<SceneEntry> entries) { build_list_ = std::move(entries); }
+
+int Engine::build_index_of(std::string_view name) const {
+    for (size_t i = 0; i < build_list_.size(); ++i)
+        if (build_list_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string Engine::active_scene_name() const {
+    if (active_scene_ < 0 || active_scene_ >= static_cast<int>(build_list_.size())) return {};
+    return build_list_[static_cast<size_t>(active_scene_)].name;
+}
+
+void Engine::load_scene(int build_index) {
+    if (build_index < 0 || build_index >= static_cast<int>(build_list_.size())) {
+        spdlog::error("scene load: no scene at build index {} (the build list has {})", build_index,
+                      build_list_.size());
+        return;
+    }
+    pending_load_ = build_index;
+}
+
+void Engine::load_scene(std::string_view name) {
+    const int index = build_index_of(name);
+    if (index < 0) {
+        spdlog::error("scene load: no scene named \"{}\" in the build list", name);
+        return;
+    }
+    load_scene(index);
+}
+
+std::shared_ptr<AsyncLoad> Engine::load_scene_async(std::string_view name) {
+    auto op = std::make_shared<AsyncLoad>();
+    op->index_ = build_index_of(name);
+    if (op->index_ < 0) {
+        spdlog::error("scene load: no scene named \"{}\" in the build list", name);
+        op->failed_ = true;
+        return op;
+    }
+    async_ = op;
+    return op;
+}
+
+void Engine::load_scene_now(int build_index) {
+    if (build_index < 0 || build_index >= static_cast<int>(build_list_.size())) {
+        spdlog::error("scene load: no scene at build index {}", build_index);
+        return;
+    }
+    const auto& entry = build_list_[static_cast<size_t>(build_index)];
+    std::shared_ptr<const void> prepared = entry.prepare ? entry.prepare() : nullptr;
+    switch_scene(build_index, prepared.get());
+}
+
+void Engine::switch_scene(int index, const void* prepared) {
+    // Everything but the long-lived objects goes, with hooks, calls and routines.
+    const std::vector<Object*> old_roots = roots_;
+    for (Object* r : old_roots)
+        if (!r->persistent_) {
+            mark_destroyed(*r);
+            pending_destroy_.push_back(r);
+        }
+    destroy_pass();
+    accumulator_ = 0.0;
+    for (Subsystem* s : subsystems_) s->scene_unloaded(*this);
+    active_scene_ = index;
+    ++scene_loads_;
+    const auto& entry = build_list_[static_cast<size_t>(index)];
+    {
+        CreationBatch batch(*this);
+        if (entry.build) {
+            try {
+                entry.build(*this, prepared);
+            } catch (const std::exception& e) {
+                spdlog::error("building scene \"{}\" failed: {}", entry.name, e.what());
+            }
+        }
+    }
+    for (Subsystem* s : subsystems_) s->scene_loaded(*this);
+}
+
+void Engine::apply_pending_load() {
+    if (pending_load_ >= 0) {
+        const int index = pending_load_;
+        pending_load_ = -1;
+        if (async_ && !async_->done_) {
+            // A plain load wins over an asynchronous one still held back.
+            async_->failed_ = true;
+            async_.reset();
+        }
+        load_scene_now(index);
+        return;
+    }
+    if (!async_) return;
+    AsyncLoad& op = *async_;
+    if (op.failed_) {
+        async_.reset();
+        return;
+    }
+    if (!op.prepared_) {
+        // Preparing on the main thread keeps headless runs deterministic; the bar still moves
+        // because activation is a separate, later step.
+        const auto& entry = build_list_[static_cast<size_t>(op.index_)];
+        op.prepared_ = entry.prepare ? entry.prepare() : std::make_shared<int>(0);
+        op.progress_ = 0.9f;
+        return;
+    }
+    if (!op.allow_) return;
+    auto keep = async_;
+    async_.reset();
+    switch_scene(op.index_, op.prepared_.get());
+    op.prepared_.reset();
+    op.progress_ = 1.0f;
+    op.done_ = true;
+}
+
+// ---------------------------------------------------------------- calls
+
+void Engine::call_later(Component& c, std::string_view method, double delay, double period, bool repeating) {
+    const MethodInfo* m = c.type_ ? c.type_->find_method(method) : nullptr;
+    if (!m) {
+        spdlog::error("{}: no method \"{}\" to call later", c.describe(), method);
+        return;
+    }
+    if (m->arg != ArgKind::None) {
+        spdlog::error("{}: method \"{}\" takes an argument and cannot be called later", c.describe(), method);
+        return;
+    }
+    auto life = c.life_;
+    scheduler_.schedule(&c, m, [this, life, m] {
+        Component* comp = life->component;
+        // A destroyed object takes part in nothing, even before its calls are dropped.
+        if (!comp || comp->destroyed_ || comp->object_->destroyed_) return;
+        hook(*comp, m->name.c_str(), [&] { m->invoke(*comp, {}); });
+    }, time_.time, delay, period, repeating);
+}
+
+// ---------------------------------------------------------------- physics callbacks
+
+namespace {
+template <class Fn>
+void for_each_live_component(Object& self, Fn&& fn) {
+    if (!self.active_in_hierarchy()) return;
+    const auto& list = self.components();
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i].get();
+        if (!c->is_destroyed()) fn(*c);
+    }
+}
+}  // namespace
+
+void Engine::send_trigger_enter(Object& self, const Contact& ct) {
+    for_each_live_component(self, [&](Component& c) { hook(c, "on_trigger_enter", [&] { c.on_trigger_enter(ct); }); });
+}
+void Engine::send_trigger_stay(Object& self, const Contact& ct) {
+    for_each_live_component(self, [&](Component& c) { hook(c, "on_trigger_stay", [&] { c.on_trigger_stay(ct); }); });
+}
+void Engine::send_trigger_exit(Object& self, const Contact& ct) {
+    for_each_live_component(self, [&](Component& c) { hook(c, "on_trigger_exit", [&] { c.on_trigger_exit(ct); }); });
+}
+void Engine::send_collision_enter(Object& self, const Contact& ct) {
+    for_each_live_component(self,
+                            [&](Component& c) { hook(c, "on_collision_enter", [&] { c.on_collision_enter(ct); }); });
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::remove_subsystem(Subsystem& s) {
+    subsystems_.erase(std::remove(subsystems_.begin(), subsystems_.end(), &s), subsystems_.end());
+}
+
+void Engine::start_pass() {
+    // Components created by start hooks are appended and started in the same pass.
+    bool any_left = false;
+    for (size_t i = 0; i < pending_start_.size(); ++i) {
+        Component* c = pending_start_[i];
+        if (c->started_ || c->destroyed_) continue;
+        if (!c->enabled_ || !c->object_->active_in_hierarchy()) {
+            any_left = true;
+            continue;
+        }
+        c->started_ = true;
+        hook(*c, "on_start", [&] { c->on_start(); });
+    }
+    if (!any_left) {
+        pending_start_.clear();
+    } else {
+        pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(),
+                                            [](Component* c) { return c->started_; }),
+                             pending_start_.end());
+    }
+}
+
+void Engine::physics_pass(double frame_time) {
+    const double step = Time::k_physics_step;
+    accumulator_ += frame_time;
+    int steps = 0;
+    const float saved_dt = time_.delta_time;
+    // The small slack keeps 1/60 s frames from losing a step to rounding.
+    while (accumulator_ + 1e-9 >= step && steps < Time::k_max_steps_per_frame) {
+        time_.in_physics_step = true;
+        time_.delta_time = static_cast<float>(step);
+        const size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c->started_ && c->enabled_ && !c->destroyed_ && c->object_->active_in_hierarchy())
+                hook(*c, "on_physics_step", [&] { c->on_physics_step(); });
+        }
+        for (Subsystem* s : subsystems_) s->physics_step(*this, step);
+        time_.in_physics_step = false;
+        time_.delta_time = saved_dt;
+        accumulator_ -= step;
+        ++steps;
+    }
+    if (accumulator_ >= step) accumulator_ = std::fmod(accumulator_, step);  // too far behind: drop time
+    if (accumulator_ < 0.0) accumulator_ = 0.0;
+    time_.physics_alpha = static_cast<float>(accumulator_ / step);
+}
+
+void Engine::run_frame(double unscaled_dt) {
+    // 1. Work posted by worker threads.
+    main_queue_.drain();
+    // 2. Input.
+    for (Subsystem* s : subsystems_) s->input(*this);
+    // 3. Time.
+    const double raw = std::clamp(unscaled_dt, 0.0, Time::k_max_frame_time);
+    ++time_.frame_count;
+    time_.unscaled_delta_time = static_cast<float>(raw);
+    const double scaled = raw * time_.time_scale;
+    time_.delta_time = static_cast<float>(scaled);
+    time_.smooth_delta_time = time_.frame_count == 1
+                                  ? time_.delta_time
+                                  : time_.smooth_delta_time + (time_.delta_time - time_.smooth_delta_time) * 0.2f;
+    time_.time += scaled;
+    time_.unscaled_time += raw;
+    time_.realtime_since_startup += raw;
+    const uint64_t frame = time_.frame_count;
+    // 4. First starts.
+    start_pass();
+    // 5. Physics.
+    physics_pass(scaled);
+    // 6. Starts for objects created in physics callbacks.
+    start_pass();
+    // 7. Per-frame hooks.
+    {
+        const size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c->started_ && c->enabled_ && !c->destroyed_ && c->object_->active_in_hierarchy())
+                hook(*c, "on_update", [&] { c->on_update(); });
+        }
+    }
+    // 8. Delayed calls; 9. routines.
+    scheduler_.tick(time_.time, nullptr);
+    routines_.tick(time_.time, frame);
+    // 10. Late hooks.
+    {
+        const size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c->started_ && c->enabled_ && !c->destroyed_ && c->object_->active_in_hierarchy())
+                hook(*c, "on_late_update", [&] { c->on_late_update(); });
+        }
+    }
+    // 11. Deferred destruction, then a pending scene change.
+    destroy_pass();
+    apply_pending_load();
+    for (Subsystem* s : subsystems_) s->frame_end(*this);
+    // 12. Render, UI, audio.
+    if (!config_.headless)
+        for (Subsystem* s : subsystems_) s->render(*this);
+}
+
+}  // namespace engine

@@ -1,0 +1,219 @@
+// The engine context: owns every scene object, the clocks, delayed calls, routines, the build
+// list and scene loads, and runs one frame in the fixed order that game code relies on.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/main_thread_queue.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/reflection.h"
+#include "engine/core/routine.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/subsystem.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+// One entry of the build list. `prepare` may run on a worker thread (it touches no object);
+// `build` creates the scene's objects on the main thread from what `prepare` returned.
+struct SceneEntry {
+    std::string name;
+    std::function<std::shared_ptr<const void>()> prepare;
+    std::function<void(Engine&, const void* prepared)> build;
+};
+
+// An asynchronous scene load. With activation held back it stops at progress 0.9.
+class AsyncLoad {
+public:
+    float progress() const { return progress_; }
+    bool is_done() const { return done_; }
+    bool allow_activation() const { return allow_; }
+    void set_allow_activation(bool allow) { allow_ = allow; }
+    int build_index() const { return index_; }
+
+private:
+    friend class Engine;
+    int index_ = -1;
+    float progress_ = 0.0f;
+    bool done_ = false;
+    bool allow_ = true;
+    bool failed_ = false;
+    std::future<std::shared_ptr<const void>> future_;
+    std::shared_ptr<const void> prepared_;
+};
+
+struct EngineConfig {
+    bool headless = true;
+    uint64_t seed = 0x5eed;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const EngineConfig& config() const { return config_; }
+    bool headless() const { return config_.headless; }
+    TypeRegistry& types() { return types_; }
+    const TypeRegistry& types() const { return types_; }
+    const Time& time() const { return time_; }
+    float time_scale() const { return time_.time_scale; }
+    void set_time_scale(float scale);
+    Random& random() { return random_; }
+    MainThreadQueue& main_queue() { return main_queue_; }
+    Scheduler& scheduler() { return scheduler_; }
+    RoutineRunner& routines() { return routines_; }
+
+    // ---- objects ----
+    // A new object in the scene, active, at the origin. Outside a batch its components get their
+    // creation hooks as they are added.
+    Object& create_object(std::string name, Object* parent = nullptr);
+    // Objects created between begin_batch and end_batch get their creation and enable hooks only
+    // at end_batch, in creation order, after every field and reference was set (scene builds, clones).
+    void begin_batch();
+    void end_batch();
+    // A deep copy of `original` with its registered components; references inside the copied
+    // tree point to the copies. Placed at the pose given, under `parent` (none: a root).
+    Object& clone(const Object& original, const Vec3& position, const Quat& rotation, Object* parent = nullptr);
+    Object& clone(const Object& original, Object* parent = nullptr);
+    // Deferred to the end of the frame; with a delay, that many game seconds later.
+    void destroy(Object& object, double delay = 0.0);
+    void destroy(Component& component);
+    void keep_across_loads(Object& object);
+
+    // ---- queries: active objects only unless asked, in creation order ----
+    Object* find_by_name(std::string_view name, bool include_inactive = false) const;
+    Object* find_by_tag(std::string_view tag) const;
+    std::vector<Object*> find_all_by_tag(std::string_view tag) const;
+    // "/Root/Child/Leaf"; inactive objects included (scenarios and content address them).
+    Object* find_by_path(std::string_view path) const;
+    Object* find_by_id(uint64_t id) const;
+    template <class T>
+    T* find_component(bool include_inactive = false) const {
+        for (Component* c : components_)
+            if (auto* t = dynamic_cast<T*>(c); t && visible(*c, include_inactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> find_components(bool include_inactive = false) const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (auto* t = dynamic_cast<T*>(c); t && visible(*c, include_inactive)) out.push_back(t);
+        return out;
+    }
+    std::vector<Component*> find_components_by_type_name(std::string_view type, bool include_inactive = false) const;
+    const std::vector<Object*>& roots() const { return roots_; }
+    size_t object_count() const { return by_id_.size(); }
+
+    // ---- scenes ----
+    void set_build_list(std::vector<SceneEntry> entries);
+    const std::vector<SceneEntry>& build_list() const { return build_list_; }
+    int build_index_of(std::string_view name) const;
+    // Plain loads take effect at the end of the frame. Unknown scenes are logged and ignored.
+    void load_scene(int build_index);
+    void load_scene(std::string_view name);
+    std::shared_ptr<AsyncLoad> load_scene_async(std::string_view name);
+    // Builds scene `build_index` now, outside a frame (start-up, tests).
+    void load_scene_now(int build_index);
+    int active_scene_index() const { return active_scene_; }
+    std::string active_scene_name() const;
+    uint64_t scene_load_count() const { return scene_loads_; }
+
+    // ---- the frame ----
+    // One frame of `unscaled_dt` seconds of wall time (capped at 1/3 s).
+    void run_frame(double unscaled_dt);
+    void run_headless_frame() { run_frame(Time::k_headless_frame); }
+    void add_subsystem(Subsystem& s) { subsystems_.push_back(&s); }
+    void remove_subsystem(Subsystem& s);
+    // Engine-wide events that game scenes can bind (focus loss pauses the game).
+    EventList& on_focus_lost() { return focus_lost_; }
+
+    // ---- used by physics and the frame ----
+    void send_trigger_enter(Object& self, const Contact& c);
+    void send_trigger_stay(Object& self, const Contact& c);
+    void send_trigger_exit(Object& self, const Contact& c);
+    void send_collision_enter(Object& self, const Contact& c);
+
+    // ---- used by Object and Component ----
+    void on_component_added(Component& c);
+    void object_activation_changed(Object& o, bool was_active);
+    void component_enabled_changed(Component& c);
+    void detach_root(Object& o);
+    void attach_root(Object& o);
+    void call_later(Component& c, std::string_view method, double delay, double period, bool repeating);
+
+private:
+    static bool visible(const Component& c, bool include_inactive) {
+        if (c.destroyed_ || c.object_->destroyed_) return false;
+        return include_inactive || c.object_->active_in_hierarchy();
+    }
+    void awaken(Object& o);
+    void send_enable(Object& o);
+    void send_disable(Object& o);
+    void start_pass();
+    void physics_pass(double frame_time);
+    void destroy_pass();
+    void destroy_now(Object& o);
+    void destroy_component_now(Component& c);
+    void apply_pending_load();
+    void switch_scene(int index, const void* prepared);
+    void mark_destroyed(Object& o);
+    template <class Fn>
+    void hook(Component& c, const char* what, Fn&& fn);
+
+    EngineConfig config_;
+    TypeRegistry types_;
+    Time time_;
+    Random random_;
+    MainThreadQueue main_queue_;
+    Scheduler scheduler_;
+    RoutineRunner routines_;
+    std::vector<Subsystem*> subsystems_;
+
+    std::vector<std::unique_ptr<Object>> objects_;  // creation order
+    std::unordered_map<uint64_t, Object*> by_id_;
+    std::vector<Object*> roots_;
+    std::vector<Component*> components_;           // creation order
+    std::vector<Component*> pending_start_;
+    std::vector<Object*> pending_destroy_;
+    std::vector<Component*> pending_destroy_components_;
+    std::vector<Object*> batch_;
+    int batch_depth_ = 0;
+    bool components_dirty_ = false;
+    uint64_t next_object_id_ = 1;
+    uint64_t next_component_order_ = 1;
+
+    std::vector<SceneEntry> build_list_;
+    int active_scene_ = -1;
+    int pending_load_ = -1;
+    std::shared_ptr<AsyncLoad> async_;
+    uint64_t scene_loads_ = 0;
+    double accumulator_ = 0.0;
+    EventList focus_lost_;
+};
+
+// A scoped batch (see Engine::begin_batch).
+class CreationBatch {
+public:
+    explicit CreationBatch(Engine& e) : engine_(e) { engine_.begin_batch(); }
+    ~CreationBatch() { engine_.end_batch(); }
+    CreationBatch(const CreationBatch&) = delete;
+    CreationBatch& operator=(const CreationBatch&) = delete;
+
+private:
+    Engine& engine_;
+};
+
+}  // namespace engine

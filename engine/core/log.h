@@ -1,0 +1,28 @@
+// The developer log (spdlog: console and a file in the data directory) and the guarded-block helper.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+namespace engine {
+
+class Object;
+
+// Sets up the default logger: console plus, when `log_file` is given, a file. Idempotent.
+void init_logging(const std::filesystem::path& log_file = {}, bool quiet_console = false);
+
+// Lines logged since the last call, for the scenario state dump. Kept only while capture is on.
+void set_log_capture(bool on);
+std::vector<std::string> take_captured_log();
+
+// Runs `body`; an exception is logged with the calling object's name and swallowed, so a failing
+// service call never takes the game down. Returns false when something was thrown.
+bool guarded(std::string_view caller, const std::function<void()>& body);
+bool guarded(const Object* caller, const std::function<void()>& body);
+
+}  // namespace engine

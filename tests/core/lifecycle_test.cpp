@@ -1,0 +1,224 @@
+// Pins the frame order and object lifecycle that game code relies on.
+#include <gtest/gtest.h>
+
+#include "tests/core/trace_component.h"
+
+using namespace engine;
+using hrtest::Tracer;
+
+namespace {
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hrtest::g_trace = &trace;
+        hrtest::register_test_types(engine.types());
+    }
+    void TearDown() override { hrtest::g_trace = nullptr; }
+
+    Tracer& make(const std::string& label, Object* parent = nullptr, bool active = true, bool frames = false) {
+        CreationBatch batch(engine);
+        Object& o = engine.create_object(label, parent);
+        o.set_active(active);
+        auto& t = o.add_component<Tracer>();
+        t.label = label;
+        t.trace_frames = frames;
+        return t;
+    }
+
+    hrtest::Trace trace;
+    Engine engine;
+};
+
+TEST_F(Lifecycle, BatchRunsCreationAndEnableAfterAllFieldsThenStartsNextFrame) {
+    {
+        CreationBatch batch(engine);
+        Object& a = engine.create_object("a");
+        auto& ta = a.add_component<Tracer>();
+        ta.label = "a";
+        Object& b = engine.create_object("b", &a);
+        auto& tb = b.add_component<Tracer>();
+        tb.label = "b";
+        Object& c = engine.create_object("c");
+        c.set_active(false);
+        c.add_component<Tracer>().label = "c";
+        EXPECT_TRUE(trace.lines.empty()) << "no hook may run before the batch ends";
+    }
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"a:create", "a:enable", "b:create", "b:enable"}));
+    trace.lines.clear();
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"a:start", "b:start"}));
+
+    // The inactive object gets its creation hooks when first activated.
+    trace.lines.clear();
+    engine.find_by_name("c", true)->set_active(true);
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"c:create", "c:enable"}));
+}
+
+TEST_F(Lifecycle, OneFrameRunsHooksInContractOrder) {
+    make("x", nullptr, true, true);
+    engine.run_headless_frame();  // 1/60 s: one physics step of 0.01 s, 0.0067 s carried over
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"x:create", "x:enable", "x:start", "x:physics", "x:update",
+                                                      "x:late"}));
+    trace.lines.clear();
+    engine.run_headless_frame();  // 0.0233 s in the accumulator: two steps
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"x:physics", "x:physics", "x:update", "x:late"}));
+}
+
+TEST_F(Lifecycle, DeactivateDisablesDescendantsAndReactivateEnablesWithoutSecondCreate) {
+    Tracer& p = make("p");
+    make("k", &p.object());
+    engine.run_headless_frame();
+    trace.lines.clear();
+    p.object().set_active(false);
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"p:disable", "k:disable"}));
+    EXPECT_EQ(engine.find_by_name("k"), nullptr) << "queries see active objects only";
+    EXPECT_NE(engine.find_by_name("k", true), nullptr);
+    trace.lines.clear();
+    p.object().set_active(true);
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"p:enable", "k:enable"}));
+}
+
+TEST_F(Lifecycle, DisabledComponentSkipsFrameHooksAndIsNotStarted) {
+    Tracer& t = make("d", nullptr, true, true);
+    t.set_enabled(false);
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"d:create", "d:enable", "d:disable"}));
+    trace.lines.clear();
+    t.set_enabled(true);
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"d:enable", "d:start", "d:physics", "d:physics", "d:update",
+                                                      "d:late"}));
+}
+
+// An object cloned by a per-frame hook is created at once and started in the next frame.
+class Spawner : public Component {
+public:
+    ObjectRef prefab;
+    ObjectRef made;
+    bool done = false;
+    void on_update() override {
+        if (done) return;
+        done = true;
+        if (hrtest::g_trace) hrtest::g_trace->add("spawned");
+        made = &engine().clone(*prefab, Vec3(1, 2, 3), identity_quat());
+    }
+};
+
+// Destroys its target in the middle of the frame.
+class Killer : public Component {
+public:
+    ObjectRef target;
+    void on_update() override {
+        if (target) {
+            engine().destroy(*target);
+            if (hrtest::g_trace) hrtest::g_trace->add("destroy requested");
+            target = nullptr;
+        }
+    }
+};
+
+TEST_F(Lifecycle, CloneMidFrameAndDestroyMidFrame) {
+    engine.types().add<Spawner>("Spawner").field("prefab", &Spawner::prefab);
+    Tracer& proto = make("proto");
+    Tracer& child = make("protochild", &proto.object());
+    proto.object().set_active(false);
+    Object& s = engine.create_object("spawner");
+    auto& sp = s.add_component<Spawner>();
+    sp.prefab = &proto.object();
+    sp.done = true;
+    proto.object().set_active(true);  // the clone copies the active flag
+    engine.run_headless_frame();
+    trace.lines.clear();
+    (void)child;
+
+    sp.done = false;
+    engine.run_headless_frame();
+    auto lines = trace.lines;
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "spawned");
+    // Creation hooks of the copy ran inside the clone call, start waits for the next frame.
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 5),
+              (std::vector<std::string>{"proto:create", "proto:enable", "protochild:create", "protochild:enable"}));
+    ASSERT_TRUE(sp.made);
+    EXPECT_EQ(sp.made->name(), "proto(Clone)");
+    EXPECT_EQ(sp.made->position(), Vec3(1, 2, 3));
+    EXPECT_EQ(sp.made->child_count(), 1u);
+    trace.lines.clear();
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"proto:start", "protochild:start"}));
+
+    // Destroy mid-frame: hooks run at the end of the frame, children first; the object takes part
+    // in nothing after the call.
+    Object& k = engine.create_object("killer");
+    auto& killer = k.add_component<Killer>();
+    killer.target = sp.made;
+    ObjectRef victim = sp.made;
+    trace.lines.clear();
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"destroy requested", "protochild:disable", "protochild:destroy",
+                                                      "proto:disable", "proto:destroy"}));
+    EXPECT_FALSE(victim) << "references read empty once the object is gone";
+}
+
+TEST_F(Lifecycle, QueriesFollowCreationOrderAndSkipInactive) {
+    Tracer& a = make("a");
+    a.object().set_tag("Playercar");
+    Tracer& b = make("b");
+    b.object().set_tag("Playercar");
+    Tracer& c = make("c", nullptr, false);
+    c.object().set_tag("Playercar");
+    EXPECT_EQ(engine.find_by_tag("Playercar"), &a.object());
+    EXPECT_EQ(engine.find_all_by_tag("Playercar").size(), 2u);
+    EXPECT_EQ(engine.find_components<Tracer>().size(), 2u);
+    EXPECT_EQ(engine.find_components<Tracer>(true).size(), 3u);
+    b.set_enabled(false);
+    EXPECT_EQ(engine.find_components<Tracer>().size(), 2u) << "disabled components of active objects count";
+    EXPECT_EQ(engine.find_by_path("/a"), &a.object());
+    EXPECT_EQ(engine.find_by_path("/c"), &c.object()) << "paths include inactive objects";
+}
+
+TEST_F(Lifecycle, ReparentKeepsWorldPose) {
+    Object& p = engine.create_object("p");
+    p.set_position(Vec3(10, 0, 0));
+    p.set_euler(Vec3(0, 90, 0));
+    p.set_local_scale(Vec3(2));
+    Object& c = engine.create_object("c");
+    c.set_position(Vec3(1, 2, 3));
+    c.set_euler(Vec3(0, 45, 0));
+    c.set_parent(&p);
+    EXPECT_NEAR(glm::distance(c.position(), Vec3(1, 2, 3)), 0.0f, 1e-4f);
+    EXPECT_NEAR(angle_between(c.rotation(), quat_from_euler_deg(Vec3(0, 45, 0))), 0.0f, 0.05f);
+    p.set_position(Vec3(20, 0, 0));
+    EXPECT_NEAR(c.position().x, 11.0f, 1e-4f);
+    c.detach();
+    EXPECT_EQ(c.parent(), nullptr);
+    EXPECT_NEAR(c.position().x, 11.0f, 1e-4f);
+    EXPECT_NEAR(c.lossy_scale().x, 1.0f, 1e-4f);
+}
+
+TEST_F(Lifecycle, EulerRoundTripsAndLookRotationFacesTarget) {
+    const Vec3 cases[] = {{0, 0, 0}, {30, 45, 60}, {10, 200, 350}, {-20, 90, 5}};
+    for (const Vec3& e : cases) {
+        const Quat q = quat_from_euler_deg(e);
+        const Quat back = quat_from_euler_deg(euler_deg_from_quat(q));
+        EXPECT_NEAR(angle_between(q, back), 0.0f, 0.05f) << e.x << "," << e.y << "," << e.z;
+    }
+    const Quat yaw90 = quat_from_euler_deg(Vec3(0, 90, 0));
+    EXPECT_NEAR(glm::distance(yaw90 * k_forward, Vec3(1, 0, 0)), 0.0f, 1e-5f);
+    const Quat look = look_rotation(Vec3(0, 0, -5));
+    EXPECT_NEAR(glm::distance(look * k_forward, Vec3(0, 0, -1)), 0.0f, 1e-5f);
+}
+
+TEST_F(Lifecycle, ThrowingHookIsLoggedAndTheFrameGoesOn) {
+    struct Thrower : Component {
+        void on_update() override { throw std::runtime_error("boom"); }
+    };
+    engine.create_object("bad").add_component<Thrower>();
+    Tracer& t = make("ok", nullptr, true, true);
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.count("ok:update"), 1u);
+    (void)t;
+}
+
+}  // namespace
