@@ -1,0 +1,24 @@
+// The one set of analog driving actions that every input device and control scheme feeds.
+#pragma once
+
+namespace engine::input {
+
+class InputState;
+
+struct DrivingActions {
+    float throttle = 0.0f;  // 0..1
+    float brake = 0.0f;     // 0..1 (the vehicle controller reverses on it once stopped)
+    float steer = 0.0f;     // -1 full left .. 1 full right
+    bool handbrake = false;
+    bool nitro = false;
+};
+
+// Keyboard: W or Up throttle, S or Down brake, A/Left and D/Right steer, Space handbrake, Shift or N nitro.
+DrivingActions keyboard_actions(const InputState& in);
+// Gamepad: right trigger throttle, left trigger brake, left stick steers; A nitro, B handbrake and X a
+// full brake for pads whose triggers are digital.
+DrivingActions gamepad_actions(const InputState& in);
+// Per axis the larger magnitude wins (ties keep `a`); the flags are or-ed.
+DrivingActions combine_actions(const DrivingActions& a, const DrivingActions& b);
+
+}  // namespace engine::input

@@ -1,0 +1,74 @@
+// Picks the active phone control scheme and merges it with the keyboard, gamepads and scripted input.
+#include "engine/input/driving_controls.h"
+
+#include <spdlog/spdlog.h>
+
+namespace engine::input {
+
+bool DrivingControls::set_control_type(int type) {
+    if (type < 0 || type > 3) {
+        spdlog::warn("input: unknown mobile control type {} (0 buttons, 1 tilt, 2 wheel, 3 joystick); keeping {}",
+                     type, static_cast<int>(type_));
+        return false;
+    }
+    if (static_cast<ControlType>(type) != type_) {
+        type_ = static_cast<ControlType>(type);
+        reset_schemes();
+    }
+    return true;
+}
+
+void DrivingControls::set_sensitivity(float sensitivity) {
+    buttons_.settings.sensitivity = tilt_.settings.sensitivity = wheel_.settings.sensitivity =
+        joystick_.settings.sensitivity = sensitivity;
+}
+
+void DrivingControls::set_swap_sides(bool swap) {
+    buttons_.settings.swap_sides = tilt_.settings.swap_sides = wheel_.settings.swap_sides =
+        joystick_.settings.swap_sides = swap;
+}
+
+void DrivingControls::set_on_screen_enabled(bool enabled) {
+    if (enabled == on_screen_enabled_) return;
+    on_screen_enabled_ = enabled;
+    reset_schemes();
+}
+
+void DrivingControls::reset_schemes() {
+    buttons_.reset();
+    tilt_.reset();
+    wheel_.reset();
+    joystick_.reset();
+}
+
+const DrivingActions& DrivingControls::scheme_actions() const {
+    if (!on_screen_enabled_) return idle_;
+    switch (type_) {
+        case ControlType::buttons: return buttons_.actions();
+        case ControlType::tilt: return tilt_.actions();
+        case ControlType::wheel: return wheel_.actions();
+        case ControlType::joystick: return joystick_.actions();
+    }
+    return idle_;
+}
+
+void DrivingControls::update(const InputState& in, const CanvasMapping& mapping, float dt) {
+    if (on_screen_enabled_) {
+        switch (type_) {
+            case ControlType::buttons: buttons_.update(in, mapping, dt); break;
+            case ControlType::tilt: tilt_.update(in, mapping, dt); break;
+            case ControlType::wheel: wheel_.update(in, mapping, dt); break;
+            case ControlType::joystick: joystick_.update(in, mapping, dt); break;
+        }
+    }
+
+    DrivingActions devices = combine_actions(keyboard_actions(in), gamepad_actions(in));
+    if (in.scripted_actions()) devices = combine_actions(devices, *in.scripted_actions());
+
+    DrivingActions scheme = scheme_actions();
+    // A phone held at an angle must never fight a player who steers with keys or a pad.
+    if (type_ == ControlType::tilt && devices.steer != 0.0f) scheme.steer = 0.0f;
+    actions_ = combine_actions(devices, scheme);
+}
+
+}  // namespace engine::input

@@ -1,0 +1,18 @@
+// The interface the frame loop reads input through, whether it comes from devices or from a script.
+#pragma once
+
+#include "engine/input/input_state.h"
+
+namespace engine::input {
+
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    // Opens a frame: what happened "this frame" is forgotten, what is held stays held.
+    virtual void begin_frame() = 0;
+    // Closes the frame's input; the state is then read by the rest of the frame.
+    virtual void end_frame() = 0;
+    virtual const InputState& state() const = 0;
+};
+
+}  // namespace engine::input

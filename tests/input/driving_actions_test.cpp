@@ -1,0 +1,164 @@
+// Keyboard and gamepad driving actions, and how they merge with the active phone control scheme.
+#include "engine/input/driving_controls.h"
+#include "input_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace engine::input;
+using input_test::frame;
+
+namespace {
+
+struct KeyCase {
+    std::vector<SDL_Scancode> keys;
+    DrivingActions expect;
+};
+
+void expect_actions(const DrivingActions& got, const DrivingActions& want, const std::string& what) {
+    EXPECT_FLOAT_EQ(got.throttle, want.throttle) << what;
+    EXPECT_FLOAT_EQ(got.brake, want.brake) << what;
+    EXPECT_FLOAT_EQ(got.steer, want.steer) << what;
+    EXPECT_EQ(got.handbrake, want.handbrake) << what;
+    EXPECT_EQ(got.nitro, want.nitro) << what;
+}
+
+}  // namespace
+
+TEST(KeyboardActions, EveryBindingDrives) {
+    const KeyCase cases[] = {
+        {{SDL_SCANCODE_W}, {1, 0, 0, false, false}},
+        {{SDL_SCANCODE_UP}, {1, 0, 0, false, false}},
+        {{SDL_SCANCODE_S}, {0, 1, 0, false, false}},
+        {{SDL_SCANCODE_DOWN}, {0, 1, 0, false, false}},
+        {{SDL_SCANCODE_A}, {0, 0, -1, false, false}},
+        {{SDL_SCANCODE_LEFT}, {0, 0, -1, false, false}},
+        {{SDL_SCANCODE_D}, {0, 0, 1, false, false}},
+        {{SDL_SCANCODE_RIGHT}, {0, 0, 1, false, false}},
+        {{SDL_SCANCODE_A, SDL_SCANCODE_D}, {0, 0, 0, false, false}},  // both ways cancel
+        {{SDL_SCANCODE_SPACE}, {0, 0, 0, true, false}},
+        {{SDL_SCANCODE_LSHIFT}, {0, 0, 0, false, true}},
+        {{SDL_SCANCODE_RSHIFT}, {0, 0, 0, false, true}},
+        {{SDL_SCANCODE_N}, {0, 0, 0, false, true}},
+    };
+    for (const KeyCase& c : cases) {
+        ScriptedInput in;
+        frame(in, [&](ScriptedInput& s) {
+            for (SDL_Scancode k : c.keys) s.set_key(k, true);
+        });
+        expect_actions(keyboard_actions(in.state()), c.expect, SDL_GetScancodeName(c.keys.front()));
+    }
+}
+
+TEST(GamepadActions, TriggersStickAndButtons) {
+    ScriptedInput in;
+    in.connect_gamepad(true);
+    frame(in, [](ScriptedInput& s) {
+        s.set_gamepad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1.0f);
+        s.set_gamepad_axis(SDL_CONTROLLER_AXIS_LEFTX, -1.0f);
+        s.set_gamepad_button(SDL_CONTROLLER_BUTTON_A, true);
+    });
+    expect_actions(gamepad_actions(in.state()), {1, 0, -1, false, true}, "throttle, left, nitro");
+
+    frame(in, [](ScriptedInput& s) {
+        s.set_gamepad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.0f);
+        s.set_gamepad_axis(SDL_CONTROLLER_AXIS_LEFTX, 0.05f);  // resting stick noise
+        s.set_gamepad_button(SDL_CONTROLLER_BUTTON_A, false);
+        s.set_gamepad_button(SDL_CONTROLLER_BUTTON_B, true);
+        s.set_gamepad_button(SDL_CONTROLLER_BUTTON_X, true);
+    });
+    expect_actions(gamepad_actions(in.state()), {0, 1, 0, true, false}, "digital brake, handbrake");
+}
+
+TEST(CombineActions, LargestMagnitudeWinsPerAxis) {
+    const DrivingActions a{0.3f, 0.0f, -0.8f, false, true};
+    const DrivingActions b{0.9f, 0.2f, 0.5f, true, false};
+    expect_actions(combine_actions(a, b), {0.9f, 0.2f, -0.8f, true, true}, "a with b");
+    expect_actions(combine_actions(b, a), {0.9f, 0.2f, -0.8f, true, true}, "b with a");
+}
+
+TEST(DrivingControls, KeyboardCombinesWithTheOnScreenScheme) {
+    ScriptedInput in;
+    DrivingControls controls;
+    const CanvasMapping canvas;
+    // Throttle held on the screen's button while the keyboard steers.
+    const glm::vec2 throttle = controls.buttons().layout().pedals.throttle.centre();
+    for (int i = 0; i < 30; ++i) {
+        frame(in, [&](ScriptedInput& s) {
+            if (i == 0) {
+                s.touch_down(1, throttle);
+                s.set_key(SDL_SCANCODE_A, true);
+            }
+        });
+        controls.update(in.state(), canvas, 1.0f / 60.0f);
+    }
+    EXPECT_FLOAT_EQ(controls.actions().throttle, 1.0f);
+    EXPECT_FLOAT_EQ(controls.actions().steer, -1.0f);
+
+    // Releasing the screen leaves the keyboard's part.
+    frame(in, [](ScriptedInput& s) { s.touch_up(1); });
+    controls.update(in.state(), canvas, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(controls.actions().throttle, 0.0f);
+    EXPECT_FLOAT_EQ(controls.actions().steer, -1.0f);
+}
+
+TEST(DrivingControls, TiltNeverOverridesKeyboardOrGamepadSteering) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedInput&)> steer_gently_right;
+        float expect;
+    };
+    const Case cases[] = {
+        {"gamepad", [](ScriptedInput& s) { s.connect_gamepad(true); s.set_gamepad_axis(SDL_CONTROLLER_AXIS_LEFTX, 0.4f); },
+         (0.4f - 0.15f) / 0.85f},
+        {"keyboard", [](ScriptedInput& s) { s.set_key(SDL_SCANCODE_D, true); }, 1.0f},
+        {"nothing", [](ScriptedInput&) {}, -1.0f},  // the tilt steers when nothing else does
+    };
+    for (const Case& c : cases) {
+        ScriptedInput in;
+        DrivingControls controls;
+        ASSERT_TRUE(controls.set_control_type(1));
+        // The phone held hard to the left: 40 degrees counter-clockwise.
+        const float a = -0.7f;
+        in.set_sensors(true, {-std::sin(a) * 9.81f, std::cos(a) * 9.81f, 0}, true, {0, 0, 0});
+        for (int i = 0; i < 10; ++i) {
+            frame(in, [&](ScriptedInput& s) { if (i == 0) c.steer_gently_right(s); });
+            controls.update(in.state(), CanvasMapping{}, 1.0f / 60.0f);
+        }
+        EXPECT_NEAR(controls.actions().steer, c.expect, 1e-5f) << c.name;
+    }
+}
+
+TEST(DrivingControls, ScriptedActionsDriveLikeAnotherController) {
+    ScriptedInput in;
+    DrivingControls controls;
+    in.set_actions({0.6f, 0.0f, 0.25f, false, true});
+    frame(in);
+    controls.update(in.state(), CanvasMapping{}, 1.0f / 60.0f);
+    expect_actions(controls.actions(), {0.6f, 0.0f, 0.25f, false, true}, "scripted");
+    in.clear_actions();
+    frame(in);
+    controls.update(in.state(), CanvasMapping{}, 1.0f / 60.0f);
+    expect_actions(controls.actions(), {}, "cleared");
+}
+
+TEST(DrivingControls, UnknownControlTypeChangesNothing) {
+    DrivingControls controls;
+    ASSERT_TRUE(controls.set_control_type(2));
+    EXPECT_FALSE(controls.set_control_type(4));
+    EXPECT_FALSE(controls.set_control_type(-1));
+    EXPECT_EQ(controls.control_type(), ControlType::wheel);
+}
+
+TEST(DrivingControls, SwitchingOffOnScreenControlsLetsGoOfThem) {
+    ScriptedInput in;
+    DrivingControls controls;
+    frame(in, [&](ScriptedInput& s) { s.touch_down(1, controls.buttons().layout().pedals.throttle.centre()); });
+    controls.update(in.state(), CanvasMapping{}, 1.0f / 60.0f);
+    ASSERT_FLOAT_EQ(controls.actions().throttle, 1.0f);
+    controls.set_on_screen_enabled(false);
+    frame(in);
+    controls.update(in.state(), CanvasMapping{}, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(controls.actions().throttle, 0.0f);
+}
