@@ -21,7 +21,26 @@ size_t MainThreadQueue::drain() {
     return batch.size();
 }
 
-Engine::Engine(EngineConfig config) : config_(config), random_(config.seed) {}
+Engine::Engine(EngineConfig config) : config_(config), random_(config.seed) {
+    // The layers the game's content uses; the physics collision matrix is set per layer.
+    layer_names_ = {"Default", "TransparentFX", "IgnoreRaycast", "", "Water", "UI", "", "",
+                    "Particle", "Player", "Car", "Ground", "Trigger", "Traffic", "Props", ""};
+    layer_names_.resize(32);
+}
+
+void Engine::set_layer_name(int layer, std::string name) {
+    if (layer < 0 || layer >= 32) {
+        spdlog::error("layer {} is outside 0..31", layer);
+        return;
+    }
+    layer_names_[static_cast<size_t>(layer)] = std::move(name);
+}
+
+int Engine::layer_index(std::string_view name) const {
+    for (size_t i = 0; i < layer_names_.size(); ++i)
+        if (!name.empty() && layer_names_[i] == name) return static_cast<int>(i);
+    return -1;
+}
 
 Engine::~Engine() {
     // Tear down without running game hooks: the process is ending or a test is done.

@@ -76,6 +76,12 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     RoutineRunner& routines() { return routines_; }
 
+    // Layer names for content ("Particle" rather than 8). Index = layer number, 0..31.
+    const std::vector<std::string>& layer_names() const { return layer_names_; }
+    void set_layer_name(int layer, std::string name);
+    // -1 when no layer has that name.
+    int layer_index(std::string_view name) const;
+
     // ---- objects ----
     // A new object in the scene, active, at the origin. Outside a batch its components get their
     // creation hooks as they are added.
@@ -202,6 +208,7 @@ private:
     uint64_t scene_loads_ = 0;
     double accumulator_ = 0.0;
     EventList focus_lost_;
+    std::vector<std::string> layer_names_;
 };
 
 // A scoped batch (see Engine::begin_batch).

@@ -1,0 +1,338 @@
+// Synthesis of the game's built-in sounds, so the game ships without audio files.
+#include "engine/audio/clip_synth.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace engine::audio::synth {
+namespace {
+
+constexpr double k_rate = k_mix_rate;
+constexpr double k_two_pi = 6.283185307179586;
+
+std::size_t frames_for(double seconds) { return static_cast<std::size_t>(seconds * k_rate); }
+
+// Seeded per clip so every start-up sounds the same and tests can rely on it.
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) : state_(seed ? seed : 1u) {}
+    float next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<float>(state_) * (2.0f / 4294967295.0f) - 1.0f;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+// A table sine: the music alone needs millions of oscillator samples, and std::sin for each
+// would take most of the start-up budget.
+class SineTable {
+public:
+    static constexpr std::size_t k_size = 4096;
+    SineTable() {
+        for (std::size_t i = 0; i <= k_size; ++i) table_[i] = static_cast<float>(std::sin(k_two_pi * i / k_size));
+    }
+    // `phase` in cycles; any value, only the fraction counts.
+    float operator()(double phase) const { return at(phase - std::floor(phase)); }
+    // `cycles` already within 0..1.
+    float at(double cycles) const {
+        const double position = cycles * k_size;
+        // Rounding can land a phase a hair under 1 on the table's end.
+        const auto i = std::min(static_cast<std::size_t>(position), k_size - 1);
+        const float frac = static_cast<float>(position - static_cast<double>(i));
+        return table_[i] + (table_[i + 1] - table_[i]) * frac;
+    }
+
+    // A whole turn is 2^32, so phases wrap for free and the harmonics are plain multiples.
+    float at_fixed(std::uint32_t phase) const {
+        const std::uint32_t i = phase >> 20;
+        const float frac = static_cast<float>(phase & 0xFFFFFu) * (1.0f / 1048576.0f);
+        return table_[i] + (table_[i + 1] - table_[i]) * frac;
+    }
+
+private:
+    std::array<float, k_size + 1> table_{};
+};
+
+const SineTable& sine() {
+    static const SineTable table;
+    return table;
+}
+
+// One-pole low-pass; coefficient for a cut-off in Hz.
+float one_pole(double cutoff_hz) {
+    return static_cast<float>(1.0 - std::exp(-k_two_pi * cutoff_hz / k_rate));
+}
+
+// Sweeps retune their filters once per this many samples: far below hearing, far cheaper.
+constexpr std::size_t k_control_frames = 32;
+
+// exp(-rate * t), advanced one sample at a time by multiplying.
+struct Decay {
+    explicit Decay(double rate_per_s) : factor(std::exp(-rate_per_s / k_rate)) {}
+    void step() { value *= factor; }
+    double value = 1.0;
+    double factor;
+};
+
+// Chamberlin state-variable filter, used for the swept band-pass of the whoosh and splash.
+struct StateVariable {
+    float low = 0.0f;
+    float band = 0.0f;
+    float f = 0.0f;
+    void tune(double centre_hz) {
+        f = static_cast<float>(2.0 * std::sin(3.141592653589793 * std::min(centre_hz, k_rate / 6.0) / k_rate));
+    }
+    float band_pass(float in, float damping) {
+        low += f * band;
+        const float high = in - low - damping * band;
+        band += f * high;
+        return band;
+    }
+};
+
+// Scales so the loudest sample sits at `peak`; a silent clip is left alone.
+void normalise(std::vector<float>& samples, float peak) {
+    float loudest = 0.0f;
+    for (float s : samples) loudest = std::max(loudest, std::fabs(s));
+    if (loudest <= 0.0f) return;
+    const float gain = peak / loudest;
+    for (float& s : samples) s *= gain;
+}
+
+// Short linear fades so one-shots neither start nor stop with a click.
+void fade_edges(std::vector<float>& samples, double fade_in_s, double fade_out_s) {
+    const std::size_t in = std::min(samples.size(), frames_for(fade_in_s));
+    const std::size_t out = std::min(samples.size(), frames_for(fade_out_s));
+    for (std::size_t i = 0; i < in; ++i) samples[i] *= static_cast<float>(i) / static_cast<float>(in);
+    for (std::size_t i = 0; i < out; ++i) samples[samples.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
+}
+
+AudioClip finish(const char* name, std::vector<float> samples, float peak, bool loopable = false) {
+    normalise(samples, peak);
+    if (!loopable) fade_edges(samples, 0.002, 0.01);
+    AudioClip clip;
+    clip.name = name;
+    clip.samples = std::move(samples);
+    clip.loopable = loopable;
+    return clip;
+}
+
+// A sine tone with a few harmonics, an attack and an exponential decay.
+std::vector<float> bell(double seconds, double hz, double decay_per_s,
+                        std::initializer_list<std::pair<double, double>> partials) {
+    std::vector<float> out(frames_for(seconds));
+    const auto& sin_of = sine();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = i / k_rate;
+        double s = 0.0;
+        for (auto [ratio, gain] : partials) s += gain * sin_of(hz * ratio * t);
+        const double attack = std::min(1.0, t / 0.003);
+        out[i] = static_cast<float>(s * attack * std::exp(-decay_per_s * t));
+    }
+    return out;
+}
+
+double note_hz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+
+}  // namespace
+
+AudioClip blast() {
+    std::vector<float> out(frames_for(1.4));
+    Noise noise(0xB1A57u);
+    float low = 0.0f;
+    float cutoff_coefficient = 0.0f;
+    double thump_phase = 0.0;
+    Decay darken(5.0), sweep(8.0), roar(3.2), thump(6.0);
+    const auto& sin_of = sine();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        // The roar darkens as it dies away: the cut-off falls with the level.
+        if (i % k_control_frames == 0) cutoff_coefficient = one_pole(200.0 + 3800.0 * darken.value);
+        low += cutoff_coefficient * (noise.next() - low);
+        thump_phase += (35.0 + 45.0 * sweep.value) / k_rate;
+        out[i] = static_cast<float>(low * roar.value + 0.8 * sin_of(thump_phase) * thump.value);
+        for (Decay* d : {&darken, &sweep, &roar, &thump}) d->step();
+    }
+    return finish("blast", std::move(out), 0.95f);
+}
+
+AudioClip collision_thud() {
+    std::vector<float> out(frames_for(0.35));
+    Noise noise(0x7A0Du);
+    float low = 0.0f;
+    double phase = 0.0;
+    const auto& sin_of = sine();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = i / k_rate;
+        low += one_pole(900.0) * (noise.next() - low);
+        phase += (45.0 + 60.0 * std::exp(-25.0 * t)) / k_rate;
+        out[i] = static_cast<float>(sin_of(phase) * std::exp(-12.0 * t) + 0.6 * low * std::exp(-40.0 * t));
+    }
+    return finish("colision", std::move(out), 0.9f);
+}
+
+AudioClip pickup_chime() {
+    // Two bright notes a fifth apart, the second entering a beat after the first.
+    auto first = bell(0.45, note_hz(88), 7.0, {{1.0, 1.0}, {2.0, 0.3}, {3.0, 0.12}});
+    auto second = bell(0.37, note_hz(95), 7.0, {{1.0, 1.0}, {2.0, 0.3}, {3.0, 0.12}});
+    const std::size_t offset = frames_for(0.08);
+    first.resize(offset + second.size(), 0.0f);
+    for (std::size_t i = 0; i < second.size(); ++i) first[offset + i] += second[i];
+    return finish("pickup", std::move(first), 0.7f);
+}
+
+namespace {
+// The count-down's beeps: a soft square-ish tone held, then released.
+std::vector<float> beep_tone(double seconds, double hz) {
+    std::vector<float> out(frames_for(seconds));
+    const auto& sin_of = sine();
+    const double release_start = seconds - 0.04;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = i / k_rate;
+        const double tone = sin_of(hz * t) + sin_of(3.0 * hz * t) / 3.0 + sin_of(5.0 * hz * t) / 5.0;
+        const double attack = std::min(1.0, t / 0.005);
+        const double release = t > release_start ? std::max(0.0, (seconds - t) / 0.04) : 1.0;
+        out[i] = static_cast<float>(tone * attack * release);
+    }
+    return out;
+}
+}  // namespace
+
+AudioClip countdown_beep() { return finish("beep", beep_tone(0.2, 880.0), 0.6f); }
+
+AudioClip go_beep() { return finish("go", beep_tone(0.55, 1760.0), 0.6f); }
+
+AudioClip coin_tick() {
+    return finish("coin", bell(0.07, 2500.0, 60.0, {{1.0, 1.0}, {1.48, 0.5}}), 0.5f);
+}
+
+AudioClip boost_whoosh() {
+    constexpr double seconds = 1.1;
+    std::vector<float> out(frames_for(seconds));
+    Noise noise(0xB0057u);
+    StateVariable filter;
+    float envelope = 0.0f;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i % k_control_frames == 0) {
+            const double u = i / k_rate / seconds;
+            // Rises fast and tails off, the centre sweeping up from a rumble to a hiss.
+            filter.tune(250.0 * std::pow(14.0, u));
+            envelope = static_cast<float>(std::sin(3.141592653589793 * std::pow(u, 0.35)));
+        }
+        out[i] = filter.band_pass(noise.next(), 0.5f) * envelope;
+    }
+    return finish("boost", std::move(out), 0.8f);
+}
+
+AudioClip engine_hum() {
+    // One second with every partial and the firing pulse on whole hertz, so each completes
+    // whole cycles and the loop point has no seam.
+    std::vector<float> out(frames_for(1.0));
+    const auto& sin_of = sine();
+    constexpr double base = 56.0;
+    constexpr std::array<std::pair<double, double>, 6> partials{
+        {{1.0, 1.0}, {2.0, 0.55}, {3.0, 0.35}, {4.0, 0.2}, {6.0, 0.1}, {8.0, 0.05}}};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = i / k_rate;
+        double s = 0.0;
+        for (auto [ratio, gain] : partials) s += gain * sin_of(base * ratio * t);
+        const double pulse = 0.8 + 0.2 * sin_of(base * 0.5 * t + 0.25);
+        const double rumble = 0.15 * sin_of(base * 0.25 * t);
+        out[i] = static_cast<float>(s * pulse + rumble);
+    }
+    return finish("engine", std::move(out), 0.5f, true);
+}
+
+AudioClip water_splash() {
+    constexpr double seconds = 0.9;
+    std::vector<float> out(frames_for(seconds));
+    Noise noise(0x5B1A5u);
+    StateVariable filter;
+    const auto& sin_of = sine();
+    double bubble_phase = 0.0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = i / k_rate;
+        if (i % k_control_frames == 0) filter.tune(1800.0 - 1200.0 * t / seconds);
+        const double hiss = filter.band_pass(noise.next(), 0.9f);
+        // A few rising bubble chirps after the first impact.
+        const double chirp_t = std::fmod(t, 0.13);
+        bubble_phase += (400.0 + 2500.0 * chirp_t) / k_rate;
+        const double bubble = t > 0.1 ? 0.25 * sin_of(bubble_phase) * std::exp(-30.0 * chirp_t) : 0.0;
+        out[i] = static_cast<float>(hiss * std::exp(-4.0 * t) * std::min(1.0, t / 0.01) + bubble * std::exp(-3.0 * t));
+    }
+    return finish("splash", std::move(out), 0.8f);
+}
+
+AudioClip ui_click() {
+    return finish("click", bell(0.03, 1500.0, 180.0, {{1.0, 1.0}, {2.7, 0.4}}), 0.5f);
+}
+
+AudioClip menu_music() {
+    // Four bars of C - G - Am - F at 120 beats a minute: a plucked chord on every beat, a bass
+    // note on beats one and three, and an eighth-note melody over the top. Every note dies
+    // out inside its own slot, so the last bar runs cleanly back into the first.
+    constexpr double beat = 0.5;
+    constexpr int beats = 16;
+    std::vector<float> out(frames_for(beat * beats), 0.0f);
+    const auto& sin_of = sine();
+
+    auto add_note = [&](double start_s, double length_s, int midi, double gain, double decay) {
+        const auto step = static_cast<std::uint32_t>(note_hz(midi) / k_rate * 4294967296.0);
+        const std::size_t first = frames_for(start_s);
+        const std::size_t count = std::min(frames_for(length_s), out.size() - first);
+        const std::size_t attack_frames = frames_for(0.004);
+        const std::size_t tail_frames = std::min(count, frames_for(0.02));
+        const std::size_t tail_from = count - tail_frames;
+        // Running products and phases in place of exp and sin per sample: this loop does most
+        // of the start-up synthesis work.
+        const float fall = static_cast<float>(std::exp(-decay / k_rate));
+        float level = static_cast<float>(gain);
+        std::uint32_t phase = 0;
+        float* dest = out.data() + first;
+        for (std::size_t i = 0; i < count; ++i) {
+            float shape = level;
+            if (i < attack_frames) shape *= static_cast<float>(i) / static_cast<float>(attack_frames);
+            // Reaches zero by the slot's end.
+            if (i >= tail_from) shape *= static_cast<float>(count - i) / static_cast<float>(tail_frames);
+            dest[i] += shape * (sin_of.at_fixed(phase) + 0.25f * sin_of.at_fixed(phase * 2u));
+            level *= fall;
+            phase += step;
+        }
+    };
+
+    constexpr std::array<std::array<int, 3>, 4> chords{{{60, 64, 67}, {59, 62, 67}, {60, 64, 69}, {60, 65, 69}}};
+    constexpr std::array<int, 4> bass{48, 43, 45, 41};
+    constexpr std::array<int, 32> melody{76, 79, 77, 76, 74, 72, 74, 76,  74, 71, 74, 79, 77, 74, 71, 74,
+                                         72, 76, 81, 79, 76, 72, 76, 79,  77, 72, 77, 81, 79, 77, 76, 74};
+    for (int b = 0; b < beats; ++b) {
+        const auto& chord = chords[static_cast<std::size_t>(b / 4)];
+        for (int note : chord) add_note(b * beat, beat, note, 0.18, 5.0);
+        if (b % 2 == 0) add_note(b * beat, 2.0 * beat, bass[static_cast<std::size_t>(b / 4)], 0.35, 1.5);
+    }
+    for (std::size_t n = 0; n < melody.size(); ++n) add_note(n * beat / 2.0, beat / 2.0, melody[n], 0.3, 4.0);
+    return finish("music", std::move(out), 0.6f, true);
+}
+
+std::vector<AudioClip> builtin_clips() {
+    std::vector<AudioClip> clips;
+    clips.reserve(11);
+    clips.push_back(blast());
+    clips.push_back(collision_thud());
+    clips.push_back(pickup_chime());
+    clips.push_back(countdown_beep());
+    clips.push_back(go_beep());
+    clips.push_back(coin_tick());
+    clips.push_back(boost_whoosh());
+    clips.push_back(engine_hum());
+    clips.push_back(water_splash());
+    clips.push_back(ui_click());
+    clips.push_back(menu_music());
+    return clips;
+}
+
+}  // namespace engine::audio::synth

@@ -1,0 +1,409 @@
+// Scene and prefab loading in two passes: first every object and component is created, then
+// fields are set and references resolved, so a field may point anywhere in the file.
+#include "engine/io/content_loader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <spdlog/spdlog.h>
+
+namespace engine::io {
+
+namespace {
+
+std::string describe(const ContentLocation& w) {
+    std::string s = w.file.empty() ? std::string("<content>") : w.file;
+    if (!w.object.empty()) s += ": object " + w.object;
+    if (!w.component.empty()) s += ": component " + w.component;
+    if (!w.field.empty()) s += ": field " + w.field;
+    return s;
+}
+
+bool is_comment_key(const std::string& k) { return !k.empty() && (k[0] == '_' || k.rfind("//", 0) == 0); }
+
+const char* const k_object_keys[] = {"name",  "tag",      "layer",      "active",    "position", "rotation",
+                                     "euler", "scale",    "components", "children", "prefab",   "overrides"};
+
+}  // namespace
+
+ContentError::ContentError(const ContentLocation& where, const std::string& what)
+    : std::runtime_error(describe(where) + ": " + what), where_(where), detail_(what) {}
+
+struct ContentLoader::Pending {
+    Component* component;
+    const ComponentType* type;
+    const Json* fields;  // the component's JSON (all keys but type/enabled are fields), or an override's "fields"
+    ContentLocation where;
+    Object* file_root;
+};
+
+struct ContentLoader::BuildState {
+    std::vector<Object*> roots;  // the scene file's roots, for "/Root/..." paths
+    std::vector<Object*> created;
+    std::vector<Pending> pending;
+    std::vector<std::shared_ptr<const Json>> keep;  // prefab documents the pending JSON points into
+    std::vector<std::string> prefab_stack;
+};
+
+ContentLoader::ContentLoader(Engine& engine, std::filesystem::path content_root)
+    : engine_(engine), root_(std::move(content_root)) {}
+
+std::string ContentLoader::normalise(const std::string& relative) const {
+    std::string r = relative;
+    if (r.size() < 5 || r.substr(r.size() - 5) != ".json") r += ".json";
+    return r;
+}
+
+std::shared_ptr<const Json> ContentLoader::read(const std::string& relative) const {
+    const std::string rel = normalise(relative);
+    {
+        std::lock_guard lock(cache_mutex_);
+        if (auto it = cache_.find(rel); it != cache_.end()) return it->second;
+    }
+    // Content paths come from content files: keep them inside the content root.
+    const std::filesystem::path p = (root_ / rel).lexically_normal();
+    const auto root_norm = root_.lexically_normal().string();
+    if (rel.find("..") != std::string::npos || p.string().rfind(root_norm, 0) != 0)
+        throw ContentError({rel, "", "", ""}, "content paths may not leave the content folder");
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw ContentError({rel, "", "", ""}, "cannot open " + p.string());
+    std::stringstream buf;
+    buf << in.rdbuf();
+    auto doc = std::make_shared<Json>();
+    try {
+        *doc = Json::parse(buf.str());
+    } catch (const Json::parse_error& e) {
+        throw ContentError({rel, "", "", ""}, std::string("not valid JSON: ") + e.what());
+    }
+    std::lock_guard lock(cache_mutex_);
+    cache_[rel] = doc;
+    return doc;
+}
+
+void ContentLoader::collect_prefabs(const Json& j, std::vector<std::string>& out) const {
+    if (j.is_object()) {
+        if (auto it = j.find("prefab"); it != j.end() && it->is_string()) out.push_back(it->get<std::string>());
+        for (const char* key : {"objects", "children"})
+            if (auto it = j.find(key); it != j.end()) collect_prefabs(*it, out);
+    } else if (j.is_array()) {
+        for (const auto& x : j) collect_prefabs(x, out);
+    }
+}
+
+std::shared_ptr<const void> ContentLoader::prepare_scene(const std::string& relative) const {
+    auto doc = read(relative);
+    // Warm the cache with every prefab the scene uses, nested ones included.
+    std::vector<std::string> todo;
+    collect_prefabs(*doc, todo);
+    std::vector<std::string> seen;
+    while (!todo.empty()) {
+        std::string p = todo.back();
+        todo.pop_back();
+        if (std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
+        seen.push_back(p);
+        try {
+            collect_prefabs(*read("prefabs/" + p), todo);
+        } catch (const ContentError&) {
+            // Reported with its object path when the scene is built.
+        }
+    }
+    return doc;
+}
+
+std::vector<Object*> ContentLoader::build_scene(const std::string& relative) {
+    auto doc = read(relative);
+    return build_scene(relative, *doc);
+}
+
+std::vector<Object*> ContentLoader::build_scene(const std::string& relative, const Json& scene) {
+    const std::string file = normalise(relative);
+    BuildState st;
+    CreationBatch batch(engine_);
+    try {
+        if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array())
+            throw ContentError({file, "", "", ""}, "a scene file is {\"scene\": name, \"objects\": [...]}");
+        for (const auto& j : scene["objects"]) {
+            Object& o = build_object(st, j, nullptr, file, "", nullptr, 0);
+            st.roots.push_back(&o);
+        }
+        set_fields(st);
+    } catch (const ContentError&) {
+        // All or nothing: the objects never had a hook and go at the end of the frame.
+        for (Object* o : st.created) engine_.destroy(*o);
+        throw;
+    }
+    return st.roots;
+}
+
+Object& ContentLoader::instantiate(const std::string& prefab, Object* parent) {
+    BuildState st;
+    Object* made = nullptr;
+    {
+        CreationBatch batch(engine_);
+        try {
+            Json j = {{"prefab", prefab}};
+            made = &build_object(st, j, parent, "<runtime>", "", nullptr, 0);
+            set_fields(st);
+        } catch (const ContentError&) {
+            for (Object* o : st.created) engine_.destroy(*o);
+            throw;
+        }
+    }
+    return *made;
+}
+
+SceneEntry ContentLoader::scene_entry(std::string name, std::string relative) {
+    SceneEntry e;
+    e.name = std::move(name);
+    e.prepare = [this, relative]() -> std::shared_ptr<const void> {
+        try {
+            return prepare_scene(relative);
+        } catch (const ContentError& err) {
+            spdlog::error("{}", err.what());
+            return nullptr;
+        }
+    };
+    e.build = [this, relative](Engine&, const void* prepared) {
+        try {
+            if (prepared)
+                build_scene(relative, *static_cast<const Json*>(prepared));
+            else
+                build_scene(relative);
+        } catch (const ContentError& err) {
+            spdlog::error("scene not loaded: {}", err.what());
+        }
+    };
+    return e;
+}
+
+std::vector<std::string> ContentLoader::scene_files() const {
+    std::vector<std::string> out;
+    const auto dir = root_ / "scenes";
+    if (!std::filesystem::exists(dir)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().extension() == ".json")
+            out.push_back(std::filesystem::relative(e.path(), root_).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+namespace {
+
+Vec3 read_vec3(const Json& j, const ContentLocation& w, const char* what) {
+    try {
+        if (j.is_number()) return Vec3(detail::json_number(j));
+        return Vec3(detail::json_vec(j, 3));
+    } catch (const FieldError& e) {
+        throw ContentError(w, std::string(what) + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* parent, const std::string& file,
+                                    const std::string& parent_path, Object* file_root, int depth) {
+    ContentLocation where{file, parent_path + "/?", "", ""};
+    if (!j.is_object()) throw ContentError(where, "an object must be a JSON object, found " + j.dump().substr(0, 60));
+    if (depth > 64) throw ContentError(where, "objects nested more than 64 deep");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (is_comment_key(it.key())) continue;
+        if (std::find(std::begin(k_object_keys), std::end(k_object_keys), it.key()) == std::end(k_object_keys))
+            throw ContentError(where, "unknown key \"" + it.key() + "\"");
+    }
+
+    Object* obj = nullptr;
+    std::string path;
+    if (auto pf = j.find("prefab"); pf != j.end()) {
+        if (!pf->is_string()) throw ContentError(where, "\"prefab\" must be a prefab name such as \"props/barrel\"");
+        const std::string name = pf->get<std::string>();
+        const std::string pfile = normalise("prefabs/" + name);
+        if (std::find(st.prefab_stack.begin(), st.prefab_stack.end(), name) != st.prefab_stack.end())
+            throw ContentError(where, "prefab \"" + name + "\" contains itself");
+        std::shared_ptr<const Json> doc;
+        try {
+            doc = read("prefabs/" + name);
+        } catch (const ContentError& e) {
+            throw ContentError(where, "prefab \"" + name + "\": " + e.detail());
+        }
+        st.keep.push_back(doc);
+        st.prefab_stack.push_back(name);
+        obj = &build_object(st, *doc, parent, pfile, "", nullptr, depth + 1);
+        st.prefab_stack.pop_back();
+        path = parent_path + "/" + obj->name();
+    } else {
+        if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
+            throw ContentError(where, "every object needs a \"name\"");
+        const std::string name = j["name"].get<std::string>();
+        if (name.find('/') != std::string::npos || name.find('#') != std::string::npos)
+            throw ContentError(where, "object names may not contain '/' or '#'");
+        path = parent_path + "/" + name;
+        obj = &engine_.create_object(name, parent);
+        if (!parent) st.created.push_back(obj);
+    }
+    if (parent == nullptr && std::find(st.created.begin(), st.created.end(), obj) == st.created.end())
+        st.created.push_back(obj);
+    // A prefab file's own root is the root its "/..." paths start from.
+    Object* own_root = file_root ? file_root : (j.contains("prefab") ? nullptr : (parent_path.empty() ? obj : nullptr));
+    if (!file_root && parent_path.empty() && file.rfind("prefabs/", 0) == 0) own_root = obj;
+    if (file_root) own_root = file_root;
+    where.object = path;
+
+    // Instance (or plain) properties.
+    if (auto it = j.find("name"); it != j.end() && j.contains("prefab")) {
+        if (!it->is_string()) throw ContentError(where, "\"name\" must be a string");
+        obj->set_name(it->get<std::string>());
+        path = parent_path + "/" + obj->name();
+        where.object = path;
+    }
+    if (auto it = j.find("tag"); it != j.end()) {
+        if (!it->is_string()) throw ContentError(where, "\"tag\" must be a string");
+        obj->set_tag(it->get<std::string>());
+    }
+    if (auto it = j.find("layer"); it != j.end()) {
+        int layer = -1;
+        if (it->is_number_integer()) layer = it->get<int>();
+        if (it->is_string()) layer = engine_.layer_index(it->get<std::string>());
+        if (layer < 0 || layer > 31) throw ContentError(where, "unknown layer " + it->dump());
+        obj->set_layer(layer);
+    }
+    if (auto it = j.find("active"); it != j.end()) {
+        if (!it->is_boolean()) throw ContentError(where, "\"active\" must be true or false");
+        obj->set_active(it->get<bool>());
+    }
+    if (auto it = j.find("position"); it != j.end()) obj->set_local_position(read_vec3(*it, where, "position"));
+    if (auto it = j.find("euler"); it != j.end()) obj->set_local_euler(read_vec3(*it, where, "euler"));
+    if (auto it = j.find("rotation"); it != j.end()) {
+        Quat q;
+        FieldContext ctx;
+        try {
+            FieldCodec<Quat>::read(q, *it, ctx);
+        } catch (const FieldError& e) {
+            throw ContentError(where, std::string("rotation: ") + e.what());
+        }
+        obj->set_local_rotation(q);
+    }
+    if (auto it = j.find("scale"); it != j.end()) obj->set_local_scale(read_vec3(*it, where, "scale"));
+
+    if (auto it = j.find("components"); it != j.end()) {
+        if (!it->is_array()) throw ContentError(where, "\"components\" must be a list");
+        for (const auto& cj : *it) {
+            ContentLocation cw = where;
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                throw ContentError(cw, "a component is {\"type\": \"Name\", fields...}");
+            const std::string type_name = cj["type"].get<std::string>();
+            cw.component = type_name;
+            const ComponentType* type = engine_.types().find(type_name);
+            if (!type) throw ContentError(cw, "unknown component type");
+            if (!type->create) throw ContentError(cw, "this component type cannot be created from content");
+            auto comp = type->create();
+            if (auto en = cj.find("enabled"); en != cj.end()) {
+                if (!en->is_boolean()) throw ContentError(cw, "\"enabled\" must be true or false");
+                comp->set_enabled(en->get<bool>());
+            }
+            Component& added = obj->add_component(std::move(comp), type);
+            st.pending.push_back(Pending{&added, type, &cj, cw, own_root});
+        }
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+        if (!it->is_array()) throw ContentError(where, "\"children\" must be a list");
+        for (const auto& cj : *it) build_object(st, cj, obj, file, path, own_root, depth + 1);
+    }
+    if (auto it = j.find("overrides"); it != j.end()) {
+        if (!j.contains("prefab")) throw ContentError(where, "\"overrides\" only apply to prefab instances");
+        apply_overrides(st, *it, *obj, file, path);
+    }
+    (void)file_root;
+    return *obj;
+}
+
+// {"path": "Child/Sub", "active": false, "component": "Type", "fields": {...}}, relative to the instance.
+void ContentLoader::apply_overrides(BuildState& st, const Json& overrides, Object& instance, const std::string& file,
+                                    const std::string& in_path) {
+    ContentLocation where{file, in_path, "", ""};
+    if (!overrides.is_array()) throw ContentError(where, "\"overrides\" must be a list");
+    for (const auto& o : overrides) {
+        if (!o.is_object()) throw ContentError(where, "an override must be a JSON object");
+        const std::string rel = o.value("path", std::string());
+        Object* target = rel.empty() ? &instance : instance.find_descendant(rel);
+        ContentLocation w = where;
+        w.object = in_path + (rel.empty() ? "" : "/" + rel);
+        if (!target) throw ContentError(w, "override: no object at \"" + rel + "\" in the prefab");
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "path" || k == "component" || k == "fields" || is_comment_key(k)) continue;
+            if (k == "active" && it->is_boolean()) {
+                target->set_active(it->get<bool>());
+            } else if (k == "position") {
+                target->set_local_position(read_vec3(*it, w, "position"));
+            } else if (k == "euler") {
+                target->set_local_euler(read_vec3(*it, w, "euler"));
+            } else if (k == "scale") {
+                target->set_local_scale(read_vec3(*it, w, "scale"));
+            } else if (k == "tag" && it->is_string()) {
+                target->set_tag(it->get<std::string>());
+            } else if (k == "name" && it->is_string()) {
+                target->set_name(it->get<std::string>());
+            } else {
+                throw ContentError(w, "override: unknown or mistyped key \"" + k + "\"");
+            }
+        }
+        if (o.contains("fields")) {
+            if (!o.contains("component") || !o["component"].is_string())
+                throw ContentError(w, "override: \"fields\" needs \"component\"");
+            w.component = o["component"].get<std::string>();
+            Component* c = target->get_component_by_type_name(w.component);
+            if (!c || !c->type()) throw ContentError(w, "override: the object has no such component");
+            if (!o["fields"].is_object()) throw ContentError(w, "override: \"fields\" must be a JSON object");
+            st.pending.push_back(Pending{c, c->type(), &o["fields"], w, nullptr});
+        }
+    }
+}
+
+Object* ContentLoader::resolve(const BuildState& st, const Object& self, Object* file_root,
+                               std::string_view path) const {
+    if (path.empty()) return nullptr;
+    if (path.front() != '/') return self.find_descendant(path);
+    std::string_view rest = path.substr(1);
+    if (file_root) return rest.empty() ? file_root : file_root->find_descendant(rest);
+    const size_t slash = rest.find('/');
+    const std::string_view first = rest.substr(0, slash);
+    for (Object* r : st.roots) {
+        if (r->name() != first) continue;
+        if (slash == std::string_view::npos) return r;
+        if (Object* o = r->find_descendant(rest.substr(slash + 1))) return o;
+    }
+    // Long-lived objects of earlier scenes can be referenced too.
+    return engine_.find_by_path(path);
+}
+
+void ContentLoader::set_fields(BuildState& st) {
+    for (const Pending& p : st.pending) {
+        FieldContext ctx;
+        ctx.self = &p.component->object();
+        ctx.types = &engine_.types();
+        ctx.resolve = [&](std::string_view path) { return resolve(st, *ctx.self, p.file_root, path); };
+        ctx.resolve_id = [this](uint64_t id) { return engine_.find_by_id(id); };
+        for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "type" || key == "enabled" || is_comment_key(key)) continue;
+            ContentLocation w = p.where;
+            w.field = key;
+            const FieldInfo* f = p.type->find_field(key);
+            if (!f) {
+                std::string known;
+                for (const FieldInfo* x : p.type->all_fields()) known += (known.empty() ? "" : ", ") + x->name;
+                throw ContentError(w, "unknown field (fields: " + (known.empty() ? std::string("none") : known) + ")");
+            }
+            try {
+                f->read(p.component, it.value(), ctx);
+            } catch (const FieldError& e) {
+                throw ContentError(w, e.what());
+            } catch (const Json::exception& e) {
+                throw ContentError(w, e.what());
+            }
+        }
+    }
+}
+
+}  // namespace engine::io

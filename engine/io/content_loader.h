@@ -1,0 +1,66 @@
+// Builds scene objects from JSON content files: scenes, prefabs (levels and cars are prefabs),
+// components with their fields, references by path and event bindings. See docs/content.md.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/io/content_error.h"
+
+namespace engine::io {
+
+using Json = nlohmann::json;
+
+class ContentLoader {
+public:
+    ContentLoader(Engine& engine, std::filesystem::path content_root);
+
+    const std::filesystem::path& root() const { return root_; }
+
+    // Parses a content file (relative to the content root, ".json" optional). Cached; safe to call
+    // from a worker thread. Throws ContentError naming the file.
+    std::shared_ptr<const Json> read(const std::string& relative) const;
+
+    // Parses a scene file and every prefab it uses, ahead of building (a scene load's prepare step).
+    std::shared_ptr<const void> prepare_scene(const std::string& relative) const;
+
+    // Creates the objects of a parsed scene file. All or nothing: on a ContentError the objects
+    // made so far are removed before any hook ran. Runs inside a creation batch.
+    std::vector<Object*> build_scene(const std::string& relative, const Json& scene);
+    std::vector<Object*> build_scene(const std::string& relative);
+
+    // Places a prefab at run time (hooks run when the batch ends, i.e. before this returns).
+    Object& instantiate(const std::string& prefab, Object* parent = nullptr);
+
+    // A build-list entry that loads `relative`; errors are logged and leave the scene empty.
+    SceneEntry scene_entry(std::string name, std::string relative);
+
+    // Every file under the content root's scenes/ folder, for the check that loads them all.
+    std::vector<std::string> scene_files() const;
+
+private:
+    struct Pending;
+    struct BuildState;
+    Object& build_object(BuildState& st, const Json& j, Object* parent, const std::string& file,
+                         const std::string& file_path, Object* file_root, int depth);
+    void apply_overrides(BuildState& st, const Json& overrides, Object& instance, const std::string& file,
+                         const std::string& in_path);
+    void set_fields(BuildState& st);
+    Object* resolve(const BuildState& st, const Object& self, Object* file_root, std::string_view path) const;
+    std::string normalise(const std::string& relative) const;
+    void collect_prefabs(const Json& j, std::vector<std::string>& out) const;
+
+    Engine& engine_;
+    std::filesystem::path root_;
+    mutable std::mutex cache_mutex_;
+    mutable std::unordered_map<std::string, std::shared_ptr<const Json>> cache_;
+};
+
+}  // namespace engine::io

@@ -1,0 +1,73 @@
+// The headless device hands out the mix; opening a real device falls back to it when it must.
+#include "engine/audio/audio_device.h"
+#include "engine/audio/dummy_audio_device.h"
+#include "engine/audio/sdl_audio_device.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_timer.h>
+
+#include <cstdlib>
+
+namespace engine::audio {
+namespace {
+
+TEST(DummyAudioDevice, PumpHandsOutTheMixBlockByBlock) {
+    ClipLibrary clips;
+    clips.add({"tone", k_mix_rate, std::vector<float>(300, 0.25f), false});
+    Mixer mixer(clips);
+    DummyAudioDevice device(mixer);
+    const VoiceId v = mixer.play("tone");
+
+    const auto first = device.pump(256);
+    ASSERT_EQ(first.size(), 512u);
+    EXPECT_FLOAT_EQ(first[0], 0.25f);
+    EXPECT_FLOAT_EQ(first[511], 0.25f);
+
+    const auto second = device.pump(256);  // the clip's last 44 frames, then silence
+    EXPECT_FLOAT_EQ(second[2 * 43], 0.25f);
+    EXPECT_FLOAT_EQ(second[2 * 44], 0.0f);
+    EXPECT_FALSE(mixer.is_playing(v));
+    EXPECT_EQ(device.frames_pumped(), 512u);
+    EXPECT_EQ(device.last_block().data(), second.data());
+}
+
+TEST(OpenAudioDevice, HeadlessAndFailedOpensGetTheDummyDevice) {
+    ClipLibrary clips;
+    Mixer mixer(clips);
+    EXPECT_TRUE(open_audio_device(mixer, true)->is_headless());
+
+    // A driver that does not exist makes SDL's audio fail to start.
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const auto fallback = open_audio_device(mixer, false);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->name(), "dummy");
+}
+
+// SDL's own silent driver runs a real audio thread, so this drives the callback path while the
+// game thread steers voices (the race detector build watches the locking).
+TEST(SdlAudioDevice, CallbackPullsTheMixOnSdlsThread) {
+    ClipLibrary clips;
+    clips.add({"tone", k_mix_rate, std::vector<float>(4800, 0.25f), false});
+    Mixer mixer(clips);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto device = SdlAudioDevice::open(mixer);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->is_headless());
+
+    const Uint64 give_up = SDL_GetTicks64() + 5000;
+    while (device->frames_mixed() < 4096 && SDL_GetTicks64() < give_up) {
+        const VoiceId v = mixer.play("tone", {.loop = true});
+        mixer.set_pitch(v, 1.5f);
+        SDL_Delay(1);
+        mixer.stop(v);
+    }
+    EXPECT_GE(device->frames_mixed(), 4096u);
+    device.reset();  // closes while voices may still be starting; must not race the callback
+    EXPECT_EQ(mixer.active_voices(), 0u);
+}
+
+}  // namespace
+}  // namespace engine::audio
