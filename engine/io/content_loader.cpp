@@ -203,8 +203,12 @@ Vec3 read_vec3(const Json& j, const ContentLocation& w, const char* what) {
 
 Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* parent, const std::string& file,
                                     const std::string& parent_path, Object* file_root, int depth) {
-    ContentLocation where{file, parent_path + "/?", "", ""};
+    std::string guess = "?";
+    if (j.is_object() && j.contains("name") && j["name"].is_string()) guess = j["name"].get<std::string>();
+    ContentLocation where{file, parent_path + "/" + guess, "", ""};
     if (!j.is_object()) throw ContentError(where, "an object must be a JSON object, found " + j.dump().substr(0, 60));
+    const bool prefab_top = depth < 0;
+    if (depth < 0) depth = -depth;
     if (depth > 64) throw ContentError(where, "objects nested more than 64 deep");
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (is_comment_key(it.key())) continue;
@@ -228,7 +232,8 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
         }
         st.keep.push_back(doc);
         st.prefab_stack.push_back(name);
-        obj = &build_object(st, *doc, parent, pfile, "", nullptr, depth + 1);
+        // depth < 0 marks the top object of a prefab file: its "/..." paths start there.
+        obj = &build_object(st, *doc, parent, pfile, "", nullptr, -(depth + 1));
         st.prefab_stack.pop_back();
         path = parent_path + "/" + obj->name();
     } else {
@@ -243,10 +248,9 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
     }
     if (parent == nullptr && std::find(st.created.begin(), st.created.end(), obj) == st.created.end())
         st.created.push_back(obj);
-    // A prefab file's own root is the root its "/..." paths start from.
-    Object* own_root = file_root ? file_root : (j.contains("prefab") ? nullptr : (parent_path.empty() ? obj : nullptr));
-    if (!file_root && parent_path.empty() && file.rfind("prefabs/", 0) == 0) own_root = obj;
-    if (file_root) own_root = file_root;
+    // A prefab file's own root is the root its "/..." paths start from; an instance's own
+    // components, children and overrides belong to the file that places it.
+    Object* own_root = prefab_top ? obj : file_root;
     where.object = path;
 
     // Instance (or plain) properties.
@@ -313,7 +317,6 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
         if (!j.contains("prefab")) throw ContentError(where, "\"overrides\" only apply to prefab instances");
         apply_overrides(st, *it, *obj, file, path);
     }
-    (void)file_root;
     return *obj;
 }
 

@@ -1,0 +1,215 @@
+// Content loading: references, prefabs with overrides, bindings, and the error for each kind of mistake.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/io/content_loader.h"
+
+using namespace engine;
+using engine::io::ContentError;
+using engine::io::ContentLoader;
+
+namespace {
+
+class Widget : public Component {
+public:
+    int count = 0;
+    float speed = 1.0f;
+    std::string label;
+    Vec3 offset{0.0f};
+    Quat turn = identity_quat();
+    ObjectRef target;
+    std::vector<ObjectRef> list;
+    ComponentRef<Widget> buddy;
+    EventList on_press;
+    int got = -1;
+    std::string said;
+
+    void set_got(int v) { got = v; }
+    void say(std::string s) { said = std::move(s); }
+};
+
+struct Counter : Component {
+    static inline int created = 0;
+    void on_create() override { ++created; }
+};
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("hr_loader_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "prefabs" / "props");
+        engine.types()
+            .add<Widget>("Widget")
+            .field("count", &Widget::count)
+            .field("speed", &Widget::speed)
+            .field("label", &Widget::label)
+            .field("offset", &Widget::offset)
+            .field("turn", &Widget::turn)
+            .field("target", &Widget::target)
+            .field("list", &Widget::list)
+            .field("buddy", &Widget::buddy)
+            .field("on_press", &Widget::on_press)
+            .method("set_got", &Widget::set_got)
+            .method("say", &Widget::say);
+        write("prefabs/props/crate.json", R"({"name": "Crate", "tag": "prop", "components": [
+            {"type": "Widget", "label": "crate", "target": "/Lid"}],
+            "children": [{"name": "Lid", "components": [{"type": "Widget", "label": "lid"}]}]})");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void write(const std::string& rel, const std::string& text) {
+        std::ofstream(dir / rel) << text;
+    }
+    std::vector<Object*> load(const std::string& objects) {
+        write("scene.json", R"({"scene": "Test", "objects": )" + objects + "}");
+        ContentLoader loader(engine, dir);
+        return loader.build_scene("scene.json");
+    }
+    std::string error_of(const std::string& objects) {
+        try {
+            load(objects);
+        } catch (const ContentError& e) {
+            return e.what();
+        }
+        return "<no error>";
+    }
+
+    std::filesystem::path dir;
+    Engine engine;
+};
+
+TEST_F(LoaderTest, FieldsReferencesAndBindingsResolveAcrossTheFile) {
+    auto roots = load(R"([
+      {"name": "A", "position": [1, 2, 3], "euler": [0, 90, 0], "components": [
+        {"type": "Widget", "count": 7, "speed": 2.5, "label": "hi", "offset": [1, 0, 0],
+         "turn": {"euler": [0, 180, 0]}, "target": "/B/C", "list": ["/B", "/B/C", "."],
+         "buddy": "/B#Widget",
+         "on_press": [{"object": "/B", "method": "set_got", "arg": 5},
+                      {"object": "/B", "component": "Widget", "method": "say", "arg": "go"}]}]},
+      {"name": "B", "active": false, "tag": "water", "layer": "Particle",
+       "components": [{"type": "Widget", "enabled": false}],
+       "children": [{"name": "C"}]}
+    ])");
+    ASSERT_EQ(roots.size(), 2u);
+    Object& a = *roots[0];
+    Object& b = *roots[1];
+    auto* w = a.get_component<Widget>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->count, 7);
+    EXPECT_FLOAT_EQ(w->speed, 2.5f);
+    EXPECT_EQ(w->label, "hi");
+    EXPECT_EQ(w->target.get(), b.find_child("C"));
+    ASSERT_EQ(w->list.size(), 3u);
+    EXPECT_EQ(w->list[2].get(), &a);
+    EXPECT_EQ(w->buddy.get(), b.get_component<Widget>());
+    EXPECT_NEAR(a.position().y, 2.0f, 1e-6f);
+    EXPECT_FALSE(b.active_self());
+    EXPECT_EQ(b.tag(), "water");
+    EXPECT_EQ(b.layer(), 8);
+    EXPECT_FALSE(b.get_component<Widget>()->enabled());
+    w->on_press.invoke();
+    EXPECT_EQ(b.get_component<Widget>()->got, 5);
+    EXPECT_EQ(b.get_component<Widget>()->said, "go");
+}
+
+TEST_F(LoaderTest, PrefabInstancesTakeOverridesAndKeepTheirInnerReferences) {
+    auto roots = load(R"([
+      {"prefab": "props/crate", "name": "Crate1", "position": [5, 0, 0],
+       "overrides": [{"path": "Lid", "active": false},
+                     {"path": "", "component": "Widget", "fields": {"label": "first", "count": 3}}]},
+      {"prefab": "props/crate", "name": "Crate2"}
+    ])");
+    ASSERT_EQ(roots.size(), 2u);
+    auto* w1 = roots[0]->get_component<Widget>();
+    auto* w2 = roots[1]->get_component<Widget>();
+    EXPECT_EQ(roots[0]->name(), "Crate1");
+    EXPECT_EQ(roots[0]->tag(), "prop");
+    EXPECT_EQ(w1->label, "first");
+    EXPECT_EQ(w1->count, 3);
+    EXPECT_EQ(w2->label, "crate");
+    EXPECT_EQ(w1->target.get(), roots[0]->find_child("Lid")) << "\"/Lid\" in a prefab starts at its own root";
+    EXPECT_EQ(w2->target.get(), roots[1]->find_child("Lid"));
+    EXPECT_FALSE(roots[0]->find_child("Lid")->active_self());
+    EXPECT_NEAR(roots[0]->position().x, 5.0f, 1e-6f);
+}
+
+TEST_F(LoaderTest, EachKindOfMistakeNamesFileObjectComponentAndField) {
+    write("prefabs/loop.json", R"({"prefab": "loop"})");
+    struct Case {
+        const char* objects;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"([{"name": "A", "components": [{"type": "Nope"}]}])", "scene.json: object /A: component Nope: unknown component type"},
+        {R"([{"name": "A", "components": [{"type": "Widget", "cuont": 1}]}])",
+         "scene.json: object /A: component Widget: field cuont: unknown field"},
+        {R"([{"name": "A", "components": [{"type": "Widget", "count": "many"}]}])",
+         "scene.json: object /A: component Widget: field count: expected a whole number"},
+        {R"([{"name": "A", "components": [{"type": "Widget", "count": 3.5}]}])", "field count: expected a whole number"},
+        {R"([{"name": "A", "children": [{"name": "B", "components": [{"type": "Widget", "target": "/A/Missing"}]}]}])",
+         "scene.json: object /A/B: component Widget: field target: no object at \"/A/Missing\""},
+        {R"([{"name": "A", "components": [{"type": "Widget", "buddy": "/A"}]}, {"name": "X"}])", ""},
+        {R"([{"name": "A", "components": [{"type": "Widget", "buddy": "/X"}]}, {"name": "X"}])",
+         "field buddy: object \"/X\" has no component Widget"},
+        {R"([{"name": "A", "components": [{"type": "Widget", "on_press": [{"object": "/A", "method": "fly"}]}]}])",
+         "field on_press: listener 0: no method \"fly\" on /A"},
+        {R"([{"name": "A", "components": [{"type": "Widget", "on_press": [{"object": "/A", "method": "set_got", "arg": "x"}]}]}])",
+         "field on_press: listener 0: set_got: argument: expected a whole number"},
+        {R"([{"name": "A", "components": [{"type": "Widget", "offset": [1, 2]}]}])",
+         "field offset: expected a list of 3 numbers"},
+        {R"([{"prefab": "props/none"}])", "prefab \"props/none\": cannot open"},
+        {R"([{"prefab": "loop"}])", "prefab \"loop\" contains itself"},
+        {R"([{"prefab": "../../etc/passwd"}])", "may not leave the content folder"},
+        {R"([{"tag": "x"}])", "every object needs a \"name\""},
+        {R"([{"name": "A", "postion": [0, 0, 0]}])", "object /A: unknown key \"postion\""},
+        {R"([{"name": "A", "layer": "Nowhere"}])", "unknown layer"},
+        {R"([{"name": "A", "prefab": "props/crate", "overrides": [{"path": "Nope", "active": false}]}])",
+         "override: no object at \"Nope\""},
+    };
+    for (const Case& c : cases) {
+        const std::string err = error_of(c.objects);
+        if (std::string(c.expected).empty()) {
+            EXPECT_EQ(err, "<no error>") << c.objects;
+        } else {
+            EXPECT_NE(err.find(c.expected), std::string::npos) << "for " << c.objects << "\n got: " << err;
+        }
+    }
+    write("broken.json", "{ not json");
+    ContentLoader loader(engine, dir);
+    try {
+        loader.build_scene("broken.json");
+        FAIL() << "no error";
+    } catch (const ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("broken.json: not valid JSON"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(LoaderTest, FailedLoadLeavesNothingBehindAndRunsNoHook) {
+    engine.types().add<Counter>("Counter");
+    Counter::created = 0;
+    EXPECT_THROW(load(R"([{"name": "A", "components": [{"type": "Counter"}]},
+                          {"name": "B", "components": [{"type": "Widget", "target": "/Nope"}]}])"),
+                 ContentError);
+    EXPECT_EQ(Counter::created, 0);
+    engine.run_headless_frame();
+    EXPECT_EQ(engine.object_count(), 0u);
+}
+
+TEST_F(LoaderTest, ClonesCopyFieldsAndRemapInnerReferences) {
+    auto roots = load(R"([{"prefab": "props/crate", "name": "Orig"}, {"name": "Far"}])");
+    auto* w = roots[0]->get_component<Widget>();
+    w->list = {ObjectRef(roots[1])};
+    Object& copy = engine.clone(*roots[0], Vec3(0, 5, 0), identity_quat());
+    auto* cw = copy.get_component<Widget>();
+    ASSERT_NE(cw, nullptr);
+    EXPECT_EQ(cw->label, "crate");
+    EXPECT_EQ(cw->target.get(), copy.find_child("Lid")) << "a reference inside the copy points into the copy";
+    ASSERT_EQ(cw->list.size(), 1u);
+    EXPECT_EQ(cw->list[0].get(), roots[1]) << "a reference outside stays";
+}
+
+}  // namespace
