@@ -13,8 +13,11 @@ endfunction()
 
 # Warnings for our own code; third-party headers come in as SYSTEM through imported targets.
 function(hr_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
     -Wnon-virtual-dtor -Wno-missing-field-initializers -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wshadow=local)
+  endif()
 endfunction()
 
 # hr_library(name SOURCES ... DEPS ...): a static library `hr_<name>` with alias `hr::<name>`.

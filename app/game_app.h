@@ -1,0 +1,66 @@
+// Wires the engine, the settings store, content and the game's modules into one running game.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/frame_stats.h"
+#include "engine/core/engine.h"
+#include "engine/io/content_loader.h"
+#include "engine/store/settings_store.h"
+
+namespace app {
+
+struct AppOptions {
+    bool headless = true;
+    std::optional<std::filesystem::path> data_dir;
+    bool fresh = false;
+    bool in_memory_store = false;  // scenarios: nothing touches the disk
+    uint64_t seed = 0x5eed;
+    std::filesystem::path content_dir;
+    bool quiet = false;
+};
+
+class GameApp {
+public:
+    explicit GameApp(AppOptions options);
+    ~GameApp();
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    engine::Engine& engine() { return *engine_; }
+    engine::SettingsStore& store() { return *store_; }
+    engine::io::ContentLoader& loader() { return *loader_; }
+    const nlohmann::json& config() const { return config_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    FrameStats& stats() { return stats_; }
+
+    // Builds the scene now (start-up). By build index or name.
+    bool start_scene(const std::string& name_or_index);
+    // One fixed-step frame, timed into stats().
+    void frame();
+    void run_frames(int frames);
+    void run_seconds(double game_or_real_seconds);
+
+    // The default content folder: $HAZARDRUN_CONTENT, else the one next to the binary, else the source tree's.
+    static std::filesystem::path default_content_dir();
+
+private:
+    void register_types();
+    void load_config();
+
+    AppOptions options_;
+    std::filesystem::path data_dir_;
+    std::unique_ptr<engine::SettingsStore> store_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<engine::io::ContentLoader> loader_;
+    nlohmann::json config_;
+    FrameStats stats_;
+};
+
+}  // namespace app

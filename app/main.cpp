@@ -1,0 +1,89 @@
+// hazardrun: play in a window, run headless, run scenarios, or edit stored keys.
+#include <cstdlib>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include "app/game_app.h"
+#include "app/prefs_tool.h"
+#include "app/scenario_runner.h"
+#include "engine/store/data_dir.h"
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Hazard Run: drive an obstacle course of falling rocks, fire and stunts.\n"
+                 "With no options the game opens in a window at the start screen."};
+    cli.set_help_all_flag("--help-all", "Help for every subcommand");
+
+    bool headless = false, autopilot = false, fresh = false, stats = false, quiet = false;
+    int level = 1, frames = -1;
+    double seconds = -1;
+    uint64_t seed = 0x5eed;
+    std::string scene, scenario, data_dir, content_dir;
+    cli.add_flag("--headless", headless, "Run without a window at a fixed 1/60 s frame step");
+    cli.add_flag("--autopilot", autopilot, "Let the car drive itself (with --level)");
+    cli.add_option("--level", level, "Level number to play, 1 to 30")->check(CLI::Range(1, 30));
+    cli.add_option("--frames", frames, "Headless: stop after this many frames");
+    cli.add_option("--seconds", seconds, "Headless: stop after this many seconds of frames");
+    cli.add_option("--scene", scene, "Start in this scene (name or build index) instead of the start scene");
+    cli.add_option("--scenario", scenario, "Run a scenario file headless; exit 1 if an expectation fails");
+    cli.add_option("--data-dir", data_dir, "Keep stored keys and the log in this folder");
+    cli.add_flag("--fresh", fresh, "Use a new, empty data folder for this run");
+    cli.add_option("--seed", seed, "Seed of the random generator, for reproducible runs");
+    cli.add_flag("--stats", stats, "Print frame-time percentiles at exit");
+    cli.add_option("--content", content_dir, "Content folder (default: the game's own)");
+    cli.add_flag("--quiet", quiet, "Only warnings and errors on the console");
+
+    auto* prefs = cli.add_subcommand("prefs", "Read or change stored keys: list | get KEY | set KEY TYPE VALUE | "
+                                              "erase KEY | reset");
+    std::string prefs_action;
+    std::vector<std::string> prefs_args;
+    prefs->add_option("action", prefs_action, "list, get, set, erase or reset")->required();
+    prefs->add_option("args", prefs_args, "KEY, or KEY int|float|string VALUE");
+
+    CLI11_PARSE(cli, argc, argv);
+
+    app::AppOptions options;
+    options.headless = headless || !scenario.empty() || *prefs;
+    options.fresh = fresh;
+    options.seed = seed;
+    options.quiet = quiet;
+    if (!data_dir.empty()) options.data_dir = data_dir;
+    if (!content_dir.empty()) options.content_dir = content_dir;
+    if (!scenario.empty() && data_dir.empty()) options.in_memory_store = true;
+
+    if (*prefs) {
+        options.quiet = true;
+        app::GameApp game(options);
+        return app::run_prefs_tool(game.store(), prefs_action, prefs_args);
+    }
+
+    app::GameApp game(options);
+    if (!scenario.empty()) {
+        app::ScenarioRunner runner(game);
+        const int status = runner.run_file(scenario);
+        if (stats) std::cout << game.stats().summary() << "\n";
+        return status;
+    }
+
+    if (!options.headless) {
+        // Windowed play arrives with the renderer; until then say so instead of failing silently.
+        std::cerr << "hazardrun: this build has no window yet; running headless instead (see --help)\n";
+    }
+    if (autopilot) {
+        spdlog::warn("the autopilot arrives with the driving module; running the start scene instead");
+        (void)level;
+    }
+    if (!game.start_scene(scene.empty() ? "0" : scene)) return 2;
+    if (frames < 0 && seconds < 0) seconds = 20;
+    if (frames >= 0)
+        game.run_frames(frames);
+    else
+        game.run_seconds(seconds);
+    std::cout << "ran " << game.engine().time().frame_count << " frames (" << game.engine().time().time
+              << " s of game time); scene now \"" << game.engine().active_scene_name() << "\" (build index "
+              << game.engine().active_scene_index() << "), " << game.engine().object_count() << " objects, "
+              << game.engine().scene_load_count() << " scene loads\n";
+    if (stats) std::cout << game.stats().summary() << "\n";
+    return 0;
+}

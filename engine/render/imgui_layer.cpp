@@ -1,0 +1,158 @@
+// The ImGui layer: fonts, backends and the frame bracket.
+#include "engine/render/imgui_layer.h"
+
+#include <filesystem>
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/render/gl.h"
+#include "engine/render/window.h"
+
+namespace engine::render {
+namespace {
+
+constexpr const char* font_dir = "/usr/share/fonts/truetype/dejavu/";
+
+}  // namespace
+
+std::unique_ptr<ImGuiLayer> ImGuiLayer::create(Window& window, std::string& error) {
+    std::unique_ptr<ImGuiLayer> layer(new ImGuiLayer());
+    layer->headless_ = false;
+    layer->window_ = &window;
+    layer->context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(layer->context_);
+    ImGui::GetIO().IniFilename = nullptr;  // the game keeps no ImGui window layout on disk
+    ImGui::StyleColorsDark();
+    layer->load_fonts();
+    if (!ImGui_ImplSDL2_InitForOpenGL(window.handle(), window.gl_context())) {
+        error = "ImGui SDL2 backend would not start";
+        return nullptr;
+    }
+    layer->sdl_backend_ = true;
+    if (!ImGui_ImplOpenGL3_Init(glsl_version_string())) {
+        error = "ImGui OpenGL3 backend would not start";
+        return nullptr;
+    }
+    layer->gl_backend_ = true;
+    return layer;
+}
+
+std::unique_ptr<ImGuiLayer> ImGuiLayer::create_headless(glm::vec2 display_size) {
+    std::unique_ptr<ImGuiLayer> layer(new ImGuiLayer());
+    layer->context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(layer->context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    layer->load_fonts();
+    // Building the atlas is what a renderer backend would do; the texture id is never used.
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+    layer->set_display_size(display_size);
+    return layer;
+}
+
+ImGuiLayer::~ImGuiLayer() {
+    if (!context_) return;
+    ImGui::SetCurrentContext(context_);
+    if (in_frame_) ImGui::EndFrame();
+    if (gl_backend_) ImGui_ImplOpenGL3_Shutdown();
+    if (sdl_backend_) ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(context_);
+}
+
+void ImGuiLayer::load_fonts() {
+    ImGuiIO& io = ImGui::GetIO();
+    const std::string regular = std::string(font_dir) + "DejaVuSans.ttf";
+    const std::string bold = std::string(font_dir) + "DejaVuSans-Bold.ttf";
+    for (const auto& [path, into] : {std::pair{regular, &regular_}, std::pair{bold, &bold_}}) {
+        if (!std::filesystem::exists(path)) {
+            spdlog::warn("render: font {} not found; the UI uses ImGui's built-in font", path);
+            continue;
+        }
+        for (int size : font_sizes) {
+            ImFontConfig config;
+            config.OversampleH = 1;  // big sizes at 1x keep the atlas small; text stays crisp
+            config.PixelSnapH = true;
+            if (ImFont* f = io.Fonts->AddFontFromFileTTF(path.c_str(), static_cast<float>(size), &config))
+                (*into)[size] = f;
+        }
+    }
+    fallback_ = io.Fonts->AddFontDefault();
+    // The first font added is ImGui's default; make it the regular 18 px one where we have it.
+    if (!regular_.empty()) io.FontDefault = regular_.begin()->second;
+}
+
+ImFont* ImGuiLayer::font(int pixels, bool bold) const {
+    const std::map<int, ImFont*>& set = bold && !bold_.empty() ? bold_ : regular_;
+    if (set.empty()) return fallback_;
+    ImFont* best = set.begin()->second;
+    int best_gap = std::abs(set.begin()->first - pixels);
+    for (const auto& [size, f] : set) {
+        if (std::abs(size - pixels) < best_gap) {
+            best = f;
+            best_gap = std::abs(size - pixels);
+        }
+    }
+    return best;
+}
+
+void ImGuiLayer::set_display_size(glm::vec2 size) {
+    display_size_ = glm::max(size, glm::vec2(1.0f));
+    if (headless_) {
+        ImGui::SetCurrentContext(context_);
+        ImGui::GetIO().DisplaySize = ImVec2(display_size_.x, display_size_.y);
+    }
+}
+
+bool ImGuiLayer::process_event(const SDL_Event& event) {
+    ImGui::SetCurrentContext(context_);
+    if (sdl_backend_) ImGui_ImplSDL2_ProcessEvent(&event);
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL: return io.WantCaptureMouse;
+        default: return false;
+    }
+}
+
+void ImGuiLayer::begin_frame(float dt) {
+    ImGui::SetCurrentContext(context_);
+    if (in_frame_) ImGui::EndFrame();  // a frame begun twice drops the unfinished one
+    if (headless_) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
+        io.DisplaySize = ImVec2(display_size_.x, display_size_.y);
+    } else {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+    }
+    ImGui::NewFrame();
+    in_frame_ = true;
+}
+
+void ImGuiLayer::end_frame() {
+    if (!in_frame_) return;
+    ImGui::SetCurrentContext(context_);
+    ImGui::Render();
+    in_frame_ = false;
+    if (gl_backend_) {
+        const glm::ivec2 px = window_->drawable_size();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, px.x, px.y);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+}
+
+}  // namespace engine::render

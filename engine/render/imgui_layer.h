@@ -1,0 +1,60 @@
+// Dear ImGui set-up for the UI layer: context, DejaVu fonts at the game's sizes, SDL2 and OpenGL3
+// backends in a window, or a font atlas alone so UI code runs headless.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+struct ImFont;
+struct ImGuiContext;
+union SDL_Event;
+
+namespace engine::render {
+
+class Window;
+
+class ImGuiLayer {
+public:
+    // The sizes, in pixels, the UI asks for; others resolve to the nearest of these.
+    static constexpr int font_sizes[] = {18, 28, 44, 72};
+
+    // With the window's GL context current. nullptr with `error` set if a backend will not start.
+    static std::unique_ptr<ImGuiLayer> create(Window& window, std::string& error);
+    // No GL: the atlas is built on the CPU and draw data is produced but not drawn.
+    static std::unique_ptr<ImGuiLayer> create_headless(glm::vec2 display_size = {1280.0f, 720.0f});
+    ~ImGuiLayer();
+    ImGuiLayer(const ImGuiLayer&) = delete;
+    ImGuiLayer& operator=(const ImGuiLayer&) = delete;
+
+    // True if ImGui wants the event for itself (typing in a field, a drag on a window).
+    bool process_event(const SDL_Event& event);
+    // `dt` is only used headless; with a window the backend measures time itself.
+    void begin_frame(float dt = 1.0f / 60.0f);
+    // Finishes the ImGui frame and draws it over the scene (headless: builds the draw data only).
+    void end_frame();
+
+    // The loaded font nearest in size, regular or bold; never nullptr (ImGui's own font if DejaVu
+    // is missing).
+    ImFont* font(int pixels, bool bold = false) const;
+    bool headless() const { return headless_; }
+    ImGuiContext* context() const { return context_; }
+    void set_display_size(glm::vec2 size);
+
+private:
+    ImGuiLayer() = default;
+    void load_fonts();
+
+    ImGuiContext* context_ = nullptr;
+    Window* window_ = nullptr;
+    bool headless_ = true;
+    bool sdl_backend_ = false, gl_backend_ = false;
+    bool in_frame_ = false;
+    glm::vec2 display_size_{1280.0f, 720.0f};
+    std::map<int, ImFont*> regular_, bold_;
+    ImFont* fallback_ = nullptr;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,158 @@
+// UI drawing through ImGui draw lists, canvases in sort order and each tree parents first.
+#include "engine/ui/ui_renderer.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "engine/core/engine.h"
+#include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/sprite_painter.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_fonts.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine::ui {
+
+namespace {
+
+ImU32 to_u32(Vec4 c) {
+    c = glm::clamp(c, Vec4(0.0f), Vec4(1.0f));
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, c.w));
+}
+
+ImVec2 im(Vec2 v) { return ImVec2(v.x, v.y); }
+
+struct Line {
+    const char* begin;
+    const char* end;
+    float width;
+};
+
+// Breaks text at newlines and at the box width (word wrap), trimming the spaces a wrap leaves.
+std::vector<Line> layout_lines(const ImFont* font, float px, const std::string& text, float wrap_width) {
+    std::vector<Line> out;
+    const float scale = px / font->FontSize;
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    while (s <= end) {
+        const char* para_end = std::find(s, end, '\n');
+        const char* p = s;
+        do {
+            const char* brk = para_end;
+            if (wrap_width > 0.0f) {
+                brk = font->CalcWordWrapPositionA(scale, p, para_end, wrap_width);
+                if (brk == p && p < para_end) ++brk;  // a box narrower than one letter still shows it
+            }
+            const char* e = brk;
+            while (e > p && e[-1] == ' ') --e;
+            out.push_back(Line{p, e, font->CalcTextSizeA(px, FLT_MAX, 0.0f, p, e).x});
+            p = brk;
+            while (p < para_end && (*p == ' ' || *p == '\t')) ++p;
+        } while (p < para_end);
+        s = para_end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+void UiRenderer::draw(Engine& engine, ImDrawList* list, glm::vec2 screen_px, const UiFonts& fonts) const {
+    if (!list) return;
+    const UiLayout layout = UiLayout::build(engine, screen_px);
+    const auto& elements = layout.elements();
+    const UiBox* focus_box = nullptr;
+    UiBox focus_storage;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const UiElement& e = elements[i];
+        const UiBox box = layout.screen_box(e);
+        for (const auto& c : e.object->components()) {
+            if (c->is_destroyed() || !c->enabled()) continue;
+            if (auto* img = dynamic_cast<const Image*>(c.get())) draw_image(list, *img, box);
+            else if (auto* txt = dynamic_cast<const Text*>(c.get()))
+                draw_text(list, *txt, box, layout.canvases()[e.canvas].scale, fonts);
+            else if (auto* sel = dynamic_cast<const Selectable*>(c.get()); sel && sel->has_focus()) {
+                focus_storage = box;
+                focus_box = &focus_storage;
+            }
+        }
+        // The highlight goes over the whole canvas the focused element is on, so no label hides it.
+        const bool canvas_ends = i + 1 == elements.size() || elements[i + 1].canvas != e.canvas;
+        if (canvas_ends && focus_box) {
+            const float pad = 3.0f * layout.canvases()[e.canvas].scale;
+            list->AddRect(ImVec2(focus_box->min.x - pad, focus_box->min.y - pad),
+                          ImVec2(focus_box->max.x + pad, focus_box->max.y + pad), to_u32(UiSystem::k_focus_colour),
+                          2.0f * pad, 0, std::max(2.0f, pad));
+            focus_box = nullptr;
+        }
+    }
+}
+
+void UiRenderer::draw_image(ImDrawList* list, const Image& image, const UiBox& box) const {
+    const ImU32 col = to_u32(image.draw_colour());
+    const float f = image.fill_amount();
+    switch (image.fill_method) {
+    case FillMethod::none:
+        paint_sprite(list, image.sprite, im(box.min), im(box.max), col);
+        return;
+    case FillMethod::horizontal:
+    case FillMethod::vertical: {
+        if (f <= 0.0f) return;
+        // Clip rather than squash, so a half-filled bar shows half of its shape.
+        ImVec2 cmin = im(box.min), cmax = im(box.max);
+        if (image.fill_method == FillMethod::horizontal) cmax.x = box.min.x + box.size().x * f;
+        else cmin.y = box.max.y - box.size().y * f;
+        list->PushClipRect(cmin, cmax, true);
+        paint_sprite(list, image.sprite, im(box.min), im(box.max), col);
+        list->PopClipRect();
+        return;
+    }
+    case FillMethod::radial:
+        paint_radial(list, image.sprite, im(box.min), im(box.max), col, f);
+        return;
+    }
+}
+
+void UiRenderer::draw_text(ImDrawList* list, const Text& text, const UiBox& box, float scale,
+                           const UiFonts& fonts) const {
+    if (text.text.empty() || text.colour.a <= 0.0f) return;
+    const float px = text.font_size * scale;
+    if (!(px >= 1.0f)) return;
+    const UiFonts::Choice choice = fonts.pick(px);
+    const ImFont* font = choice.font ? choice.font : (ImGui::GetCurrentContext() ? ImGui::GetFont() : nullptr);
+    if (!font) return;
+
+    const std::vector<Line> lines = layout_lines(font, px, text.text, box.size().x);
+    const float height = px * static_cast<float>(lines.size());
+    float y = box.min.y;
+    if (text.v_align == VAlign::middle) y = box.centre().y - height * 0.5f;
+    else if (text.v_align == VAlign::bottom) y = box.max.y - height;
+
+    const ImU32 col = to_u32(text.colour);
+    const ImU32 outline_col = to_u32(text.outline_colour);
+    const float ow = std::max(1.0f, text.outline_width * scale);
+    const float bold_dx = text.bold ? std::max(1.0f, px * 0.035f) : 0.0f;
+    static constexpr float k_dirs[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
+    for (const Line& line : lines) {
+        float x = box.min.x;
+        const float w = line.width + bold_dx;
+        if (text.h_align == HAlign::centre) x = box.centre().x - w * 0.5f;
+        else if (text.h_align == HAlign::right) x = box.max.x - w;
+        auto put = [&](float dx, float dy, ImU32 c) {
+            list->AddText(font, px, ImVec2(x + dx, y + dy), c, line.begin, line.end);
+            if (bold_dx > 0.0f) list->AddText(font, px, ImVec2(x + dx + bold_dx, y + dy), c, line.begin, line.end);
+        };
+        if (text.outline)
+            for (const auto& d : k_dirs) put(d[0] * ow, d[1] * ow, outline_col);
+        put(0.0f, 0.0f, col);
+        y += px;
+    }
+}
+
+}  // namespace engine::ui

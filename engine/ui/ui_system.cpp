@@ -1,0 +1,231 @@
+// Pointer dispatch, focus navigation and back handling over this frame's UI layout.
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/ui/back_action.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_layout.h"
+
+namespace engine::ui {
+
+namespace {
+
+bool is_raycast_target(const Object& o) {
+    for (const auto& c : o.components()) {
+        if (c->is_destroyed() || !c->enabled()) continue;
+        if (auto* i = dynamic_cast<const Image*>(c.get()); i && i->raycast_target) return true;
+        if (auto* t = dynamic_cast<const Text*>(c.get()); t && t->raycast_target) return true;
+    }
+    return false;
+}
+
+Selectable* selectable_on(const Object& o) {
+    for (const Object* p = &o; p; p = p->parent())
+        for (Selectable* s : p->get_components<Selectable>())
+            if (s->enabled()) return s;
+    return nullptr;
+}
+
+struct Candidate {
+    Selectable* selectable;
+    Vec2 centre;  // screen pixels
+};
+
+// The interactable selectables of the topmost canvas that has any, in draw order.
+std::vector<Candidate> nav_candidates(const UiLayout& layout) {
+    std::vector<Candidate> out;
+    size_t canvas = std::numeric_limits<size_t>::max();
+    const auto& elements = layout.elements();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        if (canvas != std::numeric_limits<size_t>::max() && it->canvas != canvas) break;
+        for (Selectable* s : it->object->get_components<Selectable>()) {
+            if (!s->is_interactable()) continue;
+            canvas = it->canvas;
+            out.push_back({s, layout.screen_box(*it).centre()});
+        }
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+bool PressTarget::reaches() const { return selectable && selectable->is_interactable(); }
+
+void UiSystem::feed(const PointerFrame& pointer, const NavFrame& nav) {
+    pending_pointer_ = pointer;
+    pending_nav_ = nav;
+}
+
+void UiSystem::input(Engine& engine) {
+    const PointerFrame p = pending_pointer_;
+    const NavFrame n = pending_nav_;
+    // Presses, releases and nav keys are edges: consumed once. A held pointer stays held.
+    pending_pointer_.pressed = pending_pointer_.released = false;
+    pending_nav_ = NavFrame{};
+    update(engine, p, n);
+}
+
+void UiSystem::update(Engine& engine, const PointerFrame& pointer, const NavFrame& nav) {
+    for (Slider* s : engine.find_components<Slider>()) s->sync_visuals();
+    UiLayout layout = UiLayout::build(engine, screen_px_);
+    dispatch_pointer(layout, pointer);
+    // Handlers may have shown or hidden panels: later steps work on what is showing now.
+    if (pointer.pressed || pointer.released || (pointer.held && pressed_)) layout = UiLayout::build(engine, screen_px_);
+    const bool any_nav = nav.up || nav.down || nav.left || nav.right || nav.submit || nav.back;
+    dispatch_nav(layout, nav);
+    if (nav.back) dispatch_back(layout);
+    if (any_nav) layout = UiLayout::build(engine, screen_px_);
+    refresh_states(layout);
+}
+
+PressTarget UiSystem::pick_in(const UiLayout& layout, Vec2 point_px) const {
+    PressTarget out;
+    const auto& elements = layout.elements();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        if (!is_raycast_target(*it->object)) continue;
+        if (!it->box.contains(layout.to_canvas(it->canvas, point_px))) continue;
+        out.hit = it->object;
+        out.selectable = selectable_on(*it->object);
+        break;
+    }
+    return out;
+}
+
+PressTarget UiSystem::pick(const Engine& engine, Vec2 point_px) const {
+    return pick_in(UiLayout::build(engine, screen_px_), point_px);
+}
+
+Selectable* UiSystem::press_target(const Engine& engine, Vec2 point_px) const {
+    const PressTarget t = pick(engine, point_px);
+    return t.reaches() ? t.selectable : nullptr;
+}
+
+void UiSystem::set_focus(Selectable* s) {
+    if (Selectable* old = focused_.get()) old->set_focus(false);
+    focused_ = ComponentRef<Selectable>(s);
+    if (s) s->set_focus(true);
+}
+
+void UiSystem::dispatch_pointer(const UiLayout& layout, const PointerFrame& p) {
+    const PressTarget at = pick_in(layout, p.position_px);
+    hovered_ = ComponentRef<Selectable>(at.reaches() ? at.selectable : nullptr);
+    if (p.pressed) {
+        pressed_ = ComponentRef<Selectable>(at.reaches() ? at.selectable : nullptr);
+        // Focus is for keys and pads; a pointer user does not want a highlight left behind.
+        if (pressed_) set_focus(nullptr);
+        if (dynamic_cast<Slider*>(pressed_.get())) drag(layout, p.position_px);
+    } else if (p.held && pressed_) {
+        if (dynamic_cast<Slider*>(pressed_.get())) drag(layout, p.position_px);
+    }
+    if (p.released) {
+        Selectable* was = pressed_.get();
+        pressed_ = nullptr;
+        // A click needs press and release on the same button, so sliding off cancels it.
+        if (auto* b = dynamic_cast<Button*>(was); b && at.selectable == b) b->click();
+    }
+}
+
+void UiSystem::drag(const UiLayout& layout, Vec2 point_px) {
+    auto* s = dynamic_cast<Slider*>(pressed_.get());
+    if (!s || !s->is_interactable()) return;
+    const UiElement* e = layout.find(s->object());
+    if (!e) return;
+    const UiBox box = layout.screen_box(*e);
+    const int axis = s->horizontal() ? 0 : 1;
+    const float span = box.size()[axis];
+    if (span <= 0.0f) return;
+    float t = (point_px[axis] - box.min[axis]) / span;
+    if (!s->horizontal()) t = 1.0f - t;  // screen y grows downwards, bottom_to_top grows upwards
+    if (s->reversed()) t = 1.0f - t;
+    s->set_normalized_value(t);
+}
+
+void UiSystem::dispatch_nav(const UiLayout& layout, const NavFrame& n) {
+    const bool any_move = n.up || n.down || n.left || n.right;
+    if (!any_move && !n.submit) {
+        if (focused_ && !focused_->is_interactable()) set_focus(nullptr);
+        return;
+    }
+    const std::vector<Candidate> candidates = nav_candidates(layout);
+    const auto current = std::find_if(candidates.begin(), candidates.end(),
+                                      [&](const Candidate& c) { return c.selectable == focused_.get(); });
+    if (current == candidates.end()) {
+        set_focus(nullptr);
+        if (!any_move || candidates.empty()) return;
+        // The first key press only shows where the focus is: the element nearest the top-left.
+        auto first = std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
+        });
+        set_focus(first->selectable);
+        return;
+    }
+    if (n.submit) {
+        if (auto* b = dynamic_cast<Button*>(focused_.get())) b->click();
+        return;
+    }
+    Vec2 dir{0.0f};
+    if (n.left) dir = {-1.0f, 0.0f};
+    if (n.right) dir = {1.0f, 0.0f};
+    if (n.up) dir = {0.0f, -1.0f};
+    if (n.down) dir = {0.0f, 1.0f};
+    if (auto* s = dynamic_cast<Slider*>(focused_.get())) {
+        // Along its own axis a key changes the slider; across it, it moves on.
+        const float along = s->horizontal() ? dir.x : -dir.y;
+        if (along != 0.0f) {
+            s->step((along > 0.0f) != s->reversed() ? 1 : -1);
+            return;
+        }
+    }
+    // Nearest in the direction, with sideways distance weighing four times as much, so the next
+    // button of a row beats the nearer one diagonally below it, and a locked one is jumped over.
+    const Candidate* best = nullptr;
+    float best_score = 0.0f;
+    for (const Candidate& c : candidates) {
+        if (&c == &*current) continue;
+        const Vec2 d = c.centre - current->centre;
+        const float along = glm::dot(d, dir);
+        if (along <= 0.5f) continue;
+        const float across = glm::length(d - dir * along);
+        const float score = along / (along * along + 4.0f * across * across);
+        if (score > best_score) {
+            best_score = score;
+            best = &c;
+        }
+    }
+    if (best) set_focus(best->selectable);
+}
+
+void UiSystem::dispatch_back(const UiLayout& layout) {
+    const auto& elements = layout.elements();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        for (BackAction* b : it->object->get_components<BackAction>())
+            if (b->enabled()) {
+                b->invoke();
+                return;
+            }
+    on_back_.invoke();
+}
+
+void UiSystem::refresh_states(const UiLayout& layout) {
+    bool focus_shown = false;
+    for (const UiElement& e : layout.elements())
+        for (Selectable* s : e.object->get_components<Selectable>()) {
+            const bool focused = s == focused_.get();
+            focus_shown |= focused;
+            s->set_pointer_state(s == hovered_.get(), s == pressed_.get());
+            s->set_focus(focused);
+            s->apply_tint();
+        }
+    // Its panel closed: the next key press starts again from the top-left of what shows.
+    if (focused_ && !focus_shown) set_focus(nullptr);
+}
+
+}  // namespace engine::ui

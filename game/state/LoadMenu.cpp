@@ -1,0 +1,12 @@
+// The wait starts when the panel carrying this is first shown, not when the scene loads.
+#include "game/state/LoadMenu.h"
+
+#include "engine/core/engine.h"
+
+namespace game {
+
+void LoadMenu::on_start() { call_later("LoadingMenu", k_wait_seconds); }
+
+void LoadMenu::LoadingMenu() { engine().load_scene(engine().active_scene_index() + 1); }
+
+}  // namespace game

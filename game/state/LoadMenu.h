@@ -1,0 +1,17 @@
+// Carries the start scene on to the next scene a fixed wait after its loading panel appears.
+#pragma once
+
+#include "engine/core/component.h"
+
+namespace game {
+
+class LoadMenu : public engine::Component {
+public:
+    static constexpr double k_wait_seconds = 5.0;
+
+    void on_start() override;
+    void on_update() override {}
+    void LoadingMenu();
+};
+
+}  // namespace game
