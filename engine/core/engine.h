@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/journal.h"
 #include "engine/core/main_thread_queue.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -74,6 +75,7 @@ public:
     Random& random() { return random_; }
     MainThreadQueue& main_queue() { return main_queue_; }
     Scheduler& scheduler() { return scheduler_; }
+    Journal& journal() { return journal_; }
     RoutineRunner& routines() { return routines_; }
 
     // Layer names for content ("Particle" rather than 8). Index = layer number, 0..31.
@@ -186,6 +188,7 @@ private:
     MainThreadQueue main_queue_;
     Scheduler scheduler_;
     RoutineRunner routines_;
+    Journal journal_;
     std::vector<Subsystem*> subsystems_;
 
     std::vector<std::unique_ptr<Object>> objects_;  // creation order
