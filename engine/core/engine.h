@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +77,18 @@ public:
     MainThreadQueue& main_queue() { return main_queue_; }
     Scheduler& scheduler() { return scheduler_; }
     Journal& journal() { return journal_; }
+
+    // Engine-wide services by type (the physics world, the mixer, device services...), owned
+    // elsewhere; components find them with `engine().service<PhysicsSystem>()`.
+    template <class T>
+    void set_service(T* service) {
+        services_[std::type_index(typeid(T))] = service;
+    }
+    template <class T>
+    T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
     RoutineRunner& routines() { return routines_; }
 
     // Layer names for content ("Particle" rather than 8). Index = layer number, 0..31.
@@ -189,6 +202,7 @@ private:
     Scheduler scheduler_;
     RoutineRunner routines_;
     Journal journal_;
+    std::unordered_map<std::type_index, void*> services_;
     std::vector<Subsystem*> subsystems_;
 
     std::vector<std::unique_ptr<Object>> objects_;  // creation order
