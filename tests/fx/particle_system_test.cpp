@@ -1,0 +1,185 @@
+// Particle systems: emission rate and bursts at any frame rate, stopping, one-shot effects,
+// reproducible runs, world and local simulation, and settings from content.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/fx/particle_system.h"
+#include "engine/fx/register.h"
+
+using namespace engine;
+using engine::fx::ParticleSystem;
+
+namespace {
+
+void run_seconds(Engine& e, double seconds, double fps = 60.0) {
+    const int frames = static_cast<int>(std::lround(seconds * fps));
+    for (int i = 0; i < frames; ++i) e.run_frame(1.0 / fps);
+}
+
+// A long-lived, gravity-free emitter, so counts show exactly what was emitted.
+ParticleSystem& plain_emitter(Engine& e, float rate) {
+    auto& ps = e.create_object("Fx").add_component<ParticleSystem>();
+    ps.settings.emission_rate = rate;
+    ps.settings.lifetime = 100.0f;
+    ps.settings.duration = 1.0f;
+    ps.play();
+    return ps;
+}
+
+}  // namespace
+
+TEST(ParticleSystem, EmitsAtTheRateAndBurstsOncePerCycleAtAnyFrameRate) {
+    for (double fps : {60.0, 30.0, 3.0}) {
+        Engine e;
+        auto& ps = plain_emitter(e, 10.0f);
+        run_seconds(e, 2.0, fps);
+        EXPECT_NEAR(static_cast<double>(ps.particles().size()), 20.0, 1.0) << fps << " fps";
+
+        Engine e2;
+        auto& bursts = plain_emitter(e2, 0.0f);
+        bursts.settings.bursts = {{0.0f, 5}, {0.5f, 1}};
+        run_seconds(e2, 3.4, fps);  // cycles start at 0, 1, 2, 3
+        EXPECT_EQ(bursts.particles().size(), 4u * 5u + 3u) << fps << " fps";
+    }
+}
+
+TEST(ParticleSystem, StopLetsLiveParticlesFinish) {
+    Engine e;
+    auto& ps = plain_emitter(e, 20.0f);
+    ps.settings.lifetime = 1.0f;
+    run_seconds(e, 1.0);
+    const size_t live = ps.particles().size();
+    ASSERT_GT(live, 15u);
+    ps.stop();
+    EXPECT_FALSE(ps.is_playing());
+    run_seconds(e, 0.5);
+    EXPECT_GT(ps.particles().size(), 0u);
+    EXPECT_LT(ps.particles().size(), live);  // none new, the oldest gone
+    EXPECT_TRUE(ps.is_alive());
+    run_seconds(e, 0.6);
+    EXPECT_TRUE(ps.particles().empty());
+    EXPECT_FALSE(ps.is_alive());
+}
+
+TEST(ParticleSystem, OneShotPlaysUntilItsLastParticleDies) {
+    Engine e;
+    fx::register_fx_types(e.types());
+    auto& ps = e.create_object("Blast").add_component<ParticleSystem>();
+    ps.settings = *fx::particle_preset("blast");
+    ps.play();
+    run_seconds(e, 0.2);
+    EXPECT_EQ(ps.particles().size(), 110u);  // both bursts
+    run_seconds(e, 1.0);                      // past the cycle: emitting over, particles still alive
+    EXPECT_FALSE(ps.is_emitting());
+    EXPECT_TRUE(ps.is_playing());
+    run_seconds(e, 0.5);
+    EXPECT_FALSE(ps.is_playing());
+    EXPECT_TRUE(ps.particles().empty());
+}
+
+TEST(ParticleSystem, PlayOnAwakeAndDeactivation) {
+    Engine e;
+    Object& o = e.create_object("Fire");
+    {
+        CreationBatch batch(e);
+        Object& idle = e.create_object("Kept off");
+        auto& off = idle.add_component<ParticleSystem>();
+        off.play_on_awake = false;
+        o.add_component<ParticleSystem>();
+    }
+    run_seconds(e, 0.5);
+    auto* on = o.get_component<ParticleSystem>();
+    EXPECT_TRUE(on->is_playing());
+    EXPECT_FALSE(e.find_by_name("Kept off")->get_component<ParticleSystem>()->is_playing());
+    o.set_active(false);
+    EXPECT_TRUE(on->particles().empty());
+    o.set_active(true);
+    EXPECT_TRUE(on->is_playing());
+}
+
+TEST(ParticleSystem, SameSeedSameParticles) {
+    auto run = [](uint64_t seed) {
+        Engine e(EngineConfig{true, seed});
+        auto& ps = e.create_object("Sparks").add_component<ParticleSystem>();
+        ps.settings = *fx::particle_preset("sparks");
+        ps.play();
+        run_seconds(e, 0.5);
+        std::vector<Vec3> out;
+        for (const auto& p : ps.live_particles()) out.push_back(p.position);
+        return out;
+    };
+    const auto a = run(42);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, run(42));
+    EXPECT_NE(a, run(43));
+}
+
+TEST(ParticleSystem, WorldParticlesStayBehindAMovingEmitterAndFall) {
+    for (bool world : {true, false}) {
+        Engine e;
+        auto& ps = e.create_object("Fx").add_component<ParticleSystem>();
+        ps.settings.world_space = world;
+        ps.settings.shape = fx::EmitterShape::Point;
+        ps.settings.start_speed = 0.0f;
+        ps.settings.gravity = 1.0f;
+        ps.settings.lifetime = 10.0f;
+        ps.settings.emission_rate = 0.0f;
+        ps.play();
+        e.run_headless_frame();
+        ps.emit(1);
+        ps.object().set_position({100.0f, 0.0f, 0.0f});
+        run_seconds(e, 1.0);
+        const Vec3 p = ps.live_particles().at(0).position;
+        EXPECT_FLOAT_EQ(p.x, world ? 0.0f : 100.0f) << (world ? "world" : "local");
+        EXPECT_NEAR(p.y, -0.5f * 9.81f, 0.2f);  // half g t squared, stepped per frame
+    }
+}
+
+TEST(ParticleSystem, LiveParticlesFollowTheirLifeCurves) {
+    Engine e;
+    auto& ps = plain_emitter(e, 0.0f);
+    ps.settings.lifetime = 2.0f;
+    ps.settings.start_size = 2.0f;
+    ps.settings.size_over_life = {{0.0f, 1.0f}, {1.0f, 0.0f}};
+    ps.settings.colour_over_life = {{0.0f, {1, 1, 1, 1}}, {1.0f, {1, 0, 0, 0}}};
+    ps.emit(1);
+    run_seconds(e, 1.0);
+    const auto v = ps.live_particles().at(0);
+    EXPECT_NEAR(v.size, 1.0f, 0.05f);
+    EXPECT_NEAR(v.colour.g, 0.5f, 0.02f);
+    EXPECT_NEAR(v.colour.a, 0.5f, 0.02f);
+    ps.settings.max_particles = 3;
+    ps.emit(10);
+    EXPECT_EQ(ps.particles().size(), 3u);
+}
+
+TEST(ParticleSystem, SettingsFromContentStartFromThePreset) {
+    Engine e;
+    fx::register_fx_types(e.types());
+    auto& ps = e.create_object("Fire").add_component<ParticleSystem>();
+    const FieldInfo* f = e.types().find("ParticleSystem")->find_field("settings");
+    FieldContext ctx;
+    f->read(&ps, Json::parse(R"({"preset": "fire", "emission_rate": 99, "shape": "sphere"})"), ctx);
+    EXPECT_EQ(ps.settings.emission_rate, 99.0f);
+    EXPECT_EQ(ps.settings.shape, fx::EmitterShape::Sphere);
+    EXPECT_EQ(ps.settings.lifetime, fx::particle_preset("fire")->lifetime);
+
+    struct Bad {
+        const char* json;
+        const char* mentions;
+    };
+    for (const Bad& b : std::vector<Bad>{{R"({"preset": "lava"})", "one of: blast, boost, confetti"},
+                                         {R"({"shape": "cube"})", "cube"},
+                                         {R"({"duration": 0})", "duration"},
+                                         {R"({"emision_rate": 3})", "unknown field \"emision_rate\""}}) {
+        try {
+            f->read(&ps, Json::parse(b.json), ctx);
+            ADD_FAILURE() << b.json << " was accepted";
+        } catch (const FieldError& err) {
+            EXPECT_NE(std::string(err.what()).find(b.mentions), std::string::npos) << err.what();
+        }
+    }
+    EXPECT_EQ(ps.settings.emission_rate, 99.0f);  // a rejected value leaves the settings alone
+}
