@@ -9,7 +9,18 @@
 #include "engine/core/log.h"
 #include "engine/store/data_dir.h"
 #include "game/state/prefs.h"
+#include "engine/anim/register.h"
+#include "engine/audio/audio_components.h"
+#include "engine/fx/register.h"
+#include "engine/physics/scene_physics.h"
+#include "engine/render/scene_components.h"
+#include "engine/ui/register.h"
+#include "game/frontend/register.h"
+#include "game/play/register.h"
+#include "game/setpieces/register.h"
 #include "game/state/register.h"
+#include "packages/path/register.h"
+#include "packages/vehicle/vehicle_controller.h"
 
 #ifndef HR_DEFAULT_CONTENT_DIR
 #define HR_DEFAULT_CONTENT_DIR "content"
@@ -61,7 +72,18 @@ GameApp::~GameApp() {
 
 void GameApp::register_types() {
     auto& types = engine_->types();
+    engine::ui::register_ui_types(types);
+    engine::anim::register_anim_types(types);
+    engine::fx::register_fx_types(types);
+    engine::physics::register_physics_types(types);
+    engine::render::register_render_types(types);
+    engine::audio::register_audio_types(types);
+    pkg::path::register_path_types(types);
+    pkg::vehicle::register_vehicle_types(types);
     game::register_state_types(types);
+    game::register_play_types(types);
+    game::register_frontend_types(types);
+    game::register_setpieces_types(types);
 }
 
 void GameApp::load_config() {

@@ -1,0 +1,102 @@
+// The drivable car as a component, shaped like a vehicle-controller package: control type, nitrous,
+// maximum speed, fuel tank, engine start and stop, reset; and its chase camera.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/reflection.h"
+#include "packages/vehicle/vehicle_params.h"
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace pkg::vehicle {
+
+class VehicleModel;
+
+// Which on-screen controls steer the car on a phone. Keyboard and gamepad always work as well.
+enum class MobileControlType { touch_buttons = 0, gyro = 1, steering_wheel = 2, joystick = 3 };
+
+// Needs nothing else on its object: it builds its own chassis body and wheels in the physics world
+// from the car file content/cars/<car>.json (the VehicleParams fields, plus name, price and look).
+// The object's children named "Body", "Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR", when present,
+// are posed as the car body and its wheels each frame.
+class VehicleController : public engine::Component {
+public:
+    // Content fields.
+    std::string car = "car0";
+    int mobile_control_type = 0;  // MobileControlType
+    bool nitrous = false;         // while on: more thrust and a higher cap (the car's nitro factor)
+    float max_speed = 0.0f;       // km/h; 0 keeps the car file's value
+    float fuel_capacity = 0.0f;   // 0 keeps the car file's value
+    bool fuel_consumption = true;
+    bool engine_on_start = true;
+    engine::EventList on_out_of_fuel;  // raised once when the tank runs dry (the engine stops)
+
+    VehicleController();
+    ~VehicleController() override;
+
+    // Operations the game calls.
+    void set_mobile_control_type(int type);  // 0..3; other values are ignored
+    void set_nitrous(bool on);
+    void set_max_speed(float kmh);
+    float get_max_speed() const;
+    float fuel() const;
+    void set_fuel(float level);  // clamped to the tank; refuelling re-arms the out-of-fuel event
+    void set_fuel_consumption(bool on);
+    void start_engine();  // does nothing with an empty tank
+    void stop_engine();
+    bool engine_running() const;
+    // Upright on its wheels where it stands, at rest.
+    void reset();
+    // Teleports the car (spawn, respawn); velocities cleared.
+    void place(const engine::Vec3& position, const engine::Quat& rotation);
+
+    float speed_kmh() const;
+    float forward_speed_kmh() const;  // negative while reversing
+    float engine_pitch() const;       // 0..1, for the engine sound
+    bool is_grounded() const;         // any wheel touches the ground
+    const VehicleParams& params() const;
+
+    // Input: by default the driving actions of the engine's input (keyboard, gamepad and the
+    // on-screen controls of `mobile_control_type`). An override (the autopilot, scenarios) wins
+    // while set.
+    void set_input_override(std::optional<VehicleInput> input);
+    const VehicleInput& last_input() const;
+
+    void on_create() override;
+    void on_enable() override;
+    void on_disable() override;
+    void on_destroy() override;
+    void on_physics_step() override;
+    void on_update() override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Chase camera: put it on the camera object. Follows `target` (a car) from behind with frame-rate
+// independent smoothing; pulls in when a wall is in the way; widens with speed.
+class FollowCamera : public engine::Component {
+public:
+    engine::ObjectRef target;
+    float distance = 6.5f;
+    float height = 2.4f;
+    float look_height = 1.0f;
+    float smoothing = 6.0f;  // 1/s
+    float fov = 60.0f;       // at rest; grows with speed
+    float fov_at_speed = 72.0f;
+
+    void set_target(engine::Object* target);
+    void lose_target();  // stays where it is
+    void on_late_update() override;
+};
+
+void register_vehicle_types(engine::TypeRegistry& types);
+
+}  // namespace pkg::vehicle
