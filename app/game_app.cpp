@@ -6,7 +6,18 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/anim/clip_library.h"
+#include "engine/audio/audio_device.h"
+#include "engine/audio/clip_library.h"
+#include "engine/audio/dummy_audio_device.h"
+#include "engine/audio/mixer.h"
 #include "engine/core/log.h"
+#include "engine/device/desktop_device_services.h"
+#include "engine/device/recording_device_services.h"
+#include "engine/input/driving_controls.h"
+#include "engine/input/input_system.h"
+#include "engine/input/scripted_input.h"
+#include "engine/ui/ui_system.h"
 #include "engine/store/data_dir.h"
 #include "game/state/prefs.h"
 #include "engine/anim/register.h"
@@ -63,11 +74,119 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     loader_ = std::make_unique<engine::io::ContentLoader>(*engine_, options_.content_dir);
     register_types();
     load_config();
+    create_services();
 }
 
 GameApp::~GameApp() {
+    // Objects go first: their disable and destroy hooks still reach physics, sound and devices.
     engine_.reset();
+    audio_device_.reset();
     game::set_prefs(nullptr);
+}
+
+// Frame step 2 for the app: the devices' (or the script's) input becomes the driving actions and
+// the UI's pointer and navigation. Headless, the scripted input opens the next frame at the end of
+// this one, so what a scenario sets between frames counts as happening in the next.
+class GameApp::FrameInput : public engine::Subsystem {
+public:
+    explicit FrameInput(GameApp& app) : app_(app) {}
+
+    void input(engine::Engine& e) override {
+        const auto& in = app_.input_->state();
+        const glm::vec2 screen = app_.ui_->screen_size();
+        app_.driving_->update(in, engine::input::CanvasMapping::scale_with_height(screen),
+                              e.time().unscaled_delta_time);
+
+        engine::ui::PointerFrame pointer;
+        pointer.position_px = in.pointer_position();
+        pointer.pressed = in.pointer_pressed_this_frame();
+        pointer.held = in.pointer_held();
+        pointer.released = in.pointer_released_this_frame();
+        engine::ui::NavFrame nav;
+        nav.up = in.key_pressed(SDL_SCANCODE_UP) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_UP);
+        nav.down = in.key_pressed(SDL_SCANCODE_DOWN) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        nav.left = in.key_pressed(SDL_SCANCODE_LEFT) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+        nav.right = in.key_pressed(SDL_SCANCODE_RIGHT) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        nav.submit = in.key_pressed(SDL_SCANCODE_RETURN) || in.key_pressed(SDL_SCANCODE_KP_ENTER) ||
+                     in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_A);
+        nav.back = in.key_pressed(SDL_SCANCODE_ESCAPE) || in.key_pressed(SDL_SCANCODE_AC_BACK) ||
+                   in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_B);
+        app_.ui_->feed(pointer, nav);
+    }
+
+    void frame_end(engine::Engine& e) override {
+        if (app_.scripted_input_) app_.scripted_input_->begin_frame();
+        // The dummy sound device plays in step with game frames, so sounds end on time headless.
+        if (auto* dummy = dynamic_cast<engine::audio::DummyAudioDevice*>(app_.audio_device_.get())) {
+            const double frames = e.time().unscaled_delta_time * 48000.0 + carry_;
+            const auto whole = static_cast<std::size_t>(frames);
+            carry_ = frames - static_cast<double>(whole);
+            if (whole > 0) dummy->pump(whole);
+        }
+    }
+
+private:
+    GameApp& app_;
+    double carry_ = 0.0;
+};
+
+void GameApp::create_services() {
+    engine::Engine& e = *engine_;
+    e.set_service<engine::io::ContentLoader>(loader_.get());
+
+    physics_ = std::make_unique<engine::physics::PhysicsSystem>(e);
+    try {
+        physics_->configure(*loader_->read("config/physics.json"));
+    } catch (const engine::io::ContentError& err) {
+        spdlog::error("{}", err.what());
+    }
+    e.set_service<engine::physics::PhysicsSystem>(physics_.get());
+
+    driving_ = std::make_unique<engine::input::DrivingControls>();
+    e.set_service<engine::input::DrivingControls>(driving_.get());
+    if (options_.headless) {
+        scripted_input_ = std::make_unique<engine::input::ScriptedInput>();
+        input_ = scripted_input_.get();
+        e.set_service<engine::input::ScriptedInput>(scripted_input_.get());
+    } else {
+        input_system_ = std::make_unique<engine::input::InputSystem>();
+        input_ = input_system_.get();
+        e.set_service<engine::input::InputSystem>(input_system_.get());
+    }
+    e.set_service<engine::input::InputSource>(input_);
+    ui_ = std::make_unique<engine::ui::UiSystem>();
+    e.set_service<engine::ui::UiSystem>(ui_.get());
+    frame_input_ = std::make_unique<FrameInput>(*this);
+
+    // Order within each frame step: input first, then the UI reads it; physics after.
+    e.add_subsystem(*frame_input_);
+    e.add_subsystem(*ui_);
+    e.add_subsystem(*physics_);
+
+    clips_ = std::make_unique<engine::audio::ClipLibrary>();
+    clips_->add_builtin_clips();
+    mixer_ = std::make_unique<engine::audio::Mixer>(*clips_);
+    e.set_service<engine::audio::Mixer>(mixer_.get());
+    if (options_.headless)
+        audio_device_ = std::make_unique<engine::audio::DummyAudioDevice>(*mixer_);
+    else
+        audio_device_ = engine::audio::open_audio_device(*mixer_, false);
+
+    auto anim = std::make_shared<engine::anim::ClipLibrary>();
+    anim->load_folder(options_.content_dir / "anim");
+    engine::anim::install_clip_library(e, anim);
+
+    const std::string package = config_.value("package_identifier", std::string("com.hazardrun.game"));
+    if (options_.headless)
+        device_ = std::make_unique<engine::device::RecordingDeviceServices>(package);
+    else
+        device_ = std::make_unique<engine::device::DesktopDeviceServices>(package);
+    e.set_service<engine::device::DeviceServices>(device_.get());
+}
+
+void GameApp::set_screen_size(int width, int height) {
+    ui_->set_screen_size({static_cast<float>(width), static_cast<float>(height)});
+    if (input_system_) input_system_->set_window_size(width, height);
 }
 
 void GameApp::register_types() {

@@ -14,6 +14,27 @@
 #include "engine/io/content_loader.h"
 #include "engine/store/settings_store.h"
 
+namespace engine::physics {
+class PhysicsSystem;
+}
+namespace engine::input {
+class InputSource;
+class InputSystem;
+class ScriptedInput;
+class DrivingControls;
+}  // namespace engine::input
+namespace engine::ui {
+class UiSystem;
+}
+namespace engine::audio {
+class ClipLibrary;
+class Mixer;
+class AudioDevice;
+}  // namespace engine::audio
+namespace engine::device {
+class DeviceServices;
+}
+
 namespace app {
 
 struct AppOptions {
@@ -40,6 +61,20 @@ public:
     const std::filesystem::path& data_dir() const { return data_dir_; }
     FrameStats& stats() { return stats_; }
 
+    // The engine services the app owns (also reachable as engine().service<T>()).
+    engine::physics::PhysicsSystem& physics() { return *physics_; }
+    engine::ui::UiSystem& ui() { return *ui_; }
+    engine::input::DrivingControls& driving_controls() { return *driving_; }
+    engine::input::InputSource& input() { return *input_; }
+    // Devices through SDL when there is a window; null headless.
+    engine::input::InputSystem* input_system() { return input_system_.get(); }
+    // The scripted input of headless runs (scenarios, autopilot); null with a window.
+    engine::input::ScriptedInput* scripted_input() { return scripted_input_.get(); }
+    engine::audio::Mixer& mixer() { return *mixer_; }
+    engine::device::DeviceServices& device() { return *device_; }
+    // Window size in pixels, for the UI and the on-screen controls.
+    void set_screen_size(int width, int height);
+
     // Builds the scene now (start-up). By build index or name.
     bool start_scene(const std::string& name_or_index);
     // One fixed-step frame, timed into stats().
@@ -53,6 +88,8 @@ public:
 private:
     void register_types();
     void load_config();
+    void create_services();
+    class FrameInput;
 
     AppOptions options_;
     std::filesystem::path data_dir_;
@@ -61,6 +98,18 @@ private:
     std::unique_ptr<engine::io::ContentLoader> loader_;
     nlohmann::json config_;
     FrameStats stats_;
+
+    std::unique_ptr<engine::physics::PhysicsSystem> physics_;
+    std::unique_ptr<engine::ui::UiSystem> ui_;
+    std::unique_ptr<engine::input::DrivingControls> driving_;
+    std::unique_ptr<engine::input::InputSystem> input_system_;
+    std::unique_ptr<engine::input::ScriptedInput> scripted_input_;
+    engine::input::InputSource* input_ = nullptr;
+    std::unique_ptr<FrameInput> frame_input_;
+    std::unique_ptr<engine::audio::ClipLibrary> clips_;
+    std::unique_ptr<engine::audio::Mixer> mixer_;
+    std::unique_ptr<engine::audio::AudioDevice> audio_device_;
+    std::unique_ptr<engine::device::DeviceServices> device_;
 };
 
 }  // namespace app

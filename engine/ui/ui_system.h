@@ -6,6 +6,7 @@
 #include "engine/core/reflection.h"
 #include "engine/core/refs.h"
 #include "engine/core/subsystem.h"
+#include "engine/ui/selectable.h"
 
 namespace engine::ui {
 
