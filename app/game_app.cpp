@@ -79,8 +79,10 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
 
 GameApp::~GameApp() {
     // Objects go first: their disable and destroy hooks still reach physics, sound and devices.
-    engine_.reset();
+    engine_->shutdown();
     audio_device_.reset();
+    physics_.reset();
+    engine_.reset();
     game::set_prefs(nullptr);
 }
 

@@ -5,8 +5,11 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/autopilot_run.h"
+#include "app/driving_hooks.h"
 #include "app/game_app.h"
 #include "app/prefs_tool.h"
+#include "app/window_loop.h"
 #include "app/scenario_runner.h"
 #include "engine/store/data_dir.h"
 
@@ -19,7 +22,9 @@ int main(int argc, char** argv) {
     int level = 1, frames = -1;
     double seconds = -1;
     uint64_t seed = 0x5eed;
-    std::string scene, scenario, data_dir, content_dir;
+    std::string scene, scenario, data_dir, content_dir, screenshot;
+    double screenshot_at = 2.0;
+    bool fullscreen = false;
     cli.add_flag("--headless", headless, "Run without a window at a fixed 1/60 s frame step");
     cli.add_flag("--autopilot", autopilot, "Let the car drive itself (with --level)");
     cli.add_option("--level", level, "Level number to play, 1 to 30")->check(CLI::Range(1, 30));
@@ -33,6 +38,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--stats", stats, "Print frame-time percentiles at exit");
     cli.add_option("--content", content_dir, "Content folder (default: the game's own)");
     cli.add_flag("--quiet", quiet, "Only warnings and errors on the console");
+    cli.add_option("--screenshot", screenshot, "Window: save a PNG of the screen to this file, then quit");
+    cli.add_option("--at", screenshot_at, "With --screenshot: seconds after start (default 2)");
+    cli.add_flag("--fullscreen", fullscreen, "Window: start in full screen (F11 toggles)");
 
     auto* prefs = cli.add_subcommand("prefs", "Read or change stored keys: list | get KEY | set KEY TYPE VALUE | "
                                               "erase KEY | reset");
@@ -44,7 +52,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     app::AppOptions options;
-    options.headless = headless || !scenario.empty() || *prefs;
+    options.headless = headless || autopilot || !scenario.empty() || *prefs;
     options.fresh = fresh;
     options.seed = seed;
     options.quiet = quiet;
@@ -61,19 +69,31 @@ int main(int argc, char** argv) {
     app::GameApp game(options);
     if (!scenario.empty()) {
         app::ScenarioRunner runner(game);
+        app::install_driving_hooks(game, runner);
         const int status = runner.run_file(scenario);
         if (stats) std::cout << game.stats().summary() << "\n";
         return status;
     }
 
-    if (!options.headless) {
-        // Windowed play arrives with the renderer; until then say so instead of failing silently.
-        std::cerr << "hazardrun: this build has no window yet; running headless instead (see --help)\n";
-    }
     if (autopilot) {
-        spdlog::warn("the autopilot arrives with the driving module; running the start scene instead");
-        (void)level;
+        const auto report = app::run_autopilot(game, level, seconds > 0 ? seconds : 600.0);
+        std::cout << app::describe(report) << "\n";
+        if (stats) std::cout << game.stats().summary() << "\n";
+        return report.finished ? 0 : 1;
     }
+
+    if (!options.headless) {
+        if (!game.start_scene(scene.empty() ? "0" : scene)) return 2;
+        app::WindowOptions window;
+        window.fullscreen = fullscreen;
+        window.screenshot = screenshot;
+        window.screenshot_at = screenshot_at;
+        if (seconds > 0) window.quit_after = seconds;
+        const int status = app::run_windowed(game, window);
+        if (stats) std::cout << game.stats().summary() << "\n";
+        return status;
+    }
+
     if (!game.start_scene(scene.empty() ? "0" : scene)) return 2;
     if (frames < 0 && seconds < 0) seconds = 20;
     if (frames >= 0)

@@ -25,13 +25,15 @@ public:
     bool loop = false;
     bool play_on_enable = false;
 
-    void play();   // the source's own clip, restarting it
+    void play();   // the source's own clip, restarting it; nothing while the source is disabled
     void stop();
     void pause();
     void resume();
     bool is_playing() const;
     // Plays `clip` once over whatever the source plays; does nothing while the source is disabled.
     void play_one_shot(const std::string& clip, float volume_scale = 1.0f);
+    // The same at full scale, for content and delayed calls that name a method with one argument.
+    void play_one_shot_clip(const std::string& clip) { play_one_shot(clip); }
     void set_pitch(float pitch);
     void set_volume(float volume);
 

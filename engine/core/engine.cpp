@@ -492,6 +492,20 @@ void Engine::switch_scene(int index, const void* prepared) {
     for (Subsystem* s : subsystems_) s->scene_loaded(*this);
 }
 
+void Engine::shutdown() {
+    // Like a scene unload that takes the long-lived objects too: hooks run while every service
+    // is still there, so bodies, sounds and devices are released in order.
+    const std::vector<Object*> old_roots = roots_;
+    for (Object* r : old_roots) {
+        mark_destroyed(*r);
+        pending_destroy_.push_back(r);
+    }
+    destroy_pass();
+    for (Subsystem* s : subsystems_) s->scene_unloaded(*this);
+    subsystems_.clear();
+    services_.clear();
+}
+
 void Engine::apply_pending_load() {
     if (pending_load_ >= 0) {
         const int index = pending_load_;

@@ -149,6 +149,9 @@ public:
     // Builds scene `build_index` now, outside a frame (start-up, tests).
     void load_scene_now(int build_index);
     int active_scene_index() const { return active_scene_; }
+    // Ends the run: destroys every object, long-lived ones too, with their hooks; then forgets
+    // subsystems and services, which their owners may now tear down in any order.
+    void shutdown();
     std::string active_scene_name() const;
     uint64_t scene_load_count() const { return scene_loads_; }
 

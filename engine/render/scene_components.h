@@ -2,17 +2,28 @@
 // active scene each frame into a FrameData; headless runs skip drawing but keep every component.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/render/mesh_data.h"
 
 namespace engine {
 class TypeRegistry;
+template <class E>
+struct EnumNames;
 }
 
 namespace engine::render {
+
+// The view the renderer is handed (frame_data.h) is also called Camera. This one lives in an
+// inline namespace so the two never share a symbol; scene code names it engine::render::Camera,
+// and code that includes both headers (the render system) says scene::Camera.
+inline namespace scene {
 
 // The active, enabled camera with the highest `priority` renders (ties: the latest enabled).
 // Activating and deactivating camera objects switches views. Looks down its object's +Z.
@@ -22,7 +33,16 @@ public:
     float fov = 60.0f;  // vertical, degrees
     float near_plane = 0.1f;
     float far_plane = 600.0f;
+
+    void on_enable() override;
+    // Grows each time any camera is enabled; the latest enabled wins a tie on priority.
+    uint64_t enable_order() const { return enable_order_; }
+
+private:
+    uint64_t enable_order_ = 0;
 };
+
+}  // namespace scene
 
 // The sun: its object's +Z is the way the light travels.
 class Light : public Component {
@@ -39,7 +59,11 @@ public:
 // "person:arm_r", "person:leg_l", "person:leg_r", "helicopter:body", "helicopter:tail",
 // "helicopter:main_rotor", "helicopter:tail_rotor". `size` is the shape's full extents (box, wedge,
 // plane: x, y, z; cylinder, cone, capsule: diameter, height, -; sphere: diameter; road: width, -,
-// length). Every shape is also available in the mesh data API below for game code.
+// length). The fixed models (tree, rock, barrel, traffic_cone, car_wheel and the model parts) take
+// `size` as a scale, 1 being their natural size; checkpoint_arch and finish_banner scale their
+// 10 x 5 m frame by x and y. Content naming an unknown shape fails to load; one set from code is
+// logged with the object and drawn as a box.
+// Every shape is also available in the mesh data API below for game code.
 class MeshFilter : public Component {
 public:
     std::string shape = "box";
@@ -52,11 +76,27 @@ public:
     void set_mesh(MeshData mesh);
     // Bumped on every change, so renderers know to upload again.
     uint64_t revision() const { return revision_; }
+    // True once set_mesh gave this filter a mesh of its own.
+    bool has_custom_mesh() const { return custom_; }
+    // The mesh data itself: filters with the same shape, size, colour (and seed) share one, so
+    // renderers can upload it once for all of them. A replacement is a new object, never an edit.
+    std::shared_ptr<const MeshData> shared_mesh() const;
 
 private:
     mutable std::shared_ptr<MeshData> mesh_;
-    uint64_t revision_ = 1;
+    mutable uint64_t revision_ = 1;
+    mutable std::tuple<std::string, Vec3, Vec4, int> built_for_;
+    mutable bool warned_ = false;
+    bool custom_ = false;
 };
+
+// The shape names MeshFilter knows (content naming another is refused at load).
+const std::vector<std::string>& known_shapes();
+bool is_known_shape(const std::string& shape);
+
+// Builds a built-in shape as MeshFilter does (`known` false: the shape is unknown, a box is given).
+MeshData build_shape(const std::string& shape, const Vec3& size, const Vec4& colour = Vec4(1.0f), int seed = 1,
+                     bool* known = nullptr);
 
 enum class MaterialKind { lit = 0, unlit = 1, water = 2, road = 3, emissive = 4 };
 
@@ -72,3 +112,8 @@ public:
 void register_render_types(TypeRegistry& types);
 
 }  // namespace engine::render
+
+template <>
+struct engine::EnumNames<engine::render::MaterialKind> {
+    static constexpr std::array<std::string_view, 5> names{"lit", "unlit", "water", "road", "emissive"};
+};

@@ -24,7 +24,9 @@ enum class MobileControlType { touch_buttons = 0, gyro = 1, steering_wheel = 2, 
 // Needs nothing else on its object: it builds its own chassis body and wheels in the physics world
 // from the car file content/cars/<car>.json (the VehicleParams fields, plus name, price and look).
 // The object's children named "Body", "Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR", when present,
-// are posed as the car body and its wheels each frame.
+// are posed as the car body and its wheels each frame. Hung under another object than the one it was
+// authored under (a helicopter in an intro) the chassis is kinematic and follows the object; let go, it
+// falls from rest where it was released.
 class VehicleController : public engine::Component {
 public:
     // Content fields.
@@ -76,7 +78,11 @@ public:
     void on_update() override;
 
 private:
+    // Hung under another object than the one it was authored under (a helicopter in an intro).
+    bool carried_now() const;
+
     struct State;
+    class ModelAxes;
     std::unique_ptr<State> state_;
 };
 
@@ -93,8 +99,23 @@ public:
     float fov_at_speed = 72.0f;
 
     void set_target(engine::Object* target);
-    void lose_target();  // stays where it is
+    void lose_target();  // stays where it is, until set_target
+    bool following() const { return !lost_; }
+    // The car it follows now: `target`, or while that is empty or inactive the first active car.
+    VehicleController* followed_car() const;
     void on_late_update() override;
+
+private:
+    static constexpr float kDistanceAtSpeed = 0.25f;  // share of `distance` added at top speed
+    static constexpr float kWallMargin = 0.3f;        // stays this far in front of a wall
+    static constexpr float kMinDistance = 0.8f;
+
+    engine::ObjectRef followed_;
+    bool lost_ = false;
+    bool snapped_ = false;  // the first frame on a car jumps straight behind it
+    engine::Vec3 position_{0.0f};
+    float boom_ = 0.0f;     // clear distance from the car, pulled in at once, eased out
+    float fov_now_ = 60.0f;
 };
 
 void register_vehicle_types(engine::TypeRegistry& types);

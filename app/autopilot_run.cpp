@@ -1,0 +1,114 @@
+#include "app/autopilot_run.h"
+
+#include <cstdio>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "app/driving_hooks.h"
+#include "app/game_app.h"
+#include "engine/core/engine.h"
+#include "engine/ui/slider.h"
+#include "game/state/prefs.h"
+
+namespace app {
+
+namespace {
+
+constexpr long kSlowFrameFactor = 4;  // frames allowed per frame of game time at normal speed
+
+struct RunConfig {
+    std::string ready_object;
+    std::string complete_object;
+    std::vector<std::string> fail_objects;
+    std::string health_slider;
+};
+
+std::string string_at(const nlohmann::json& j, const char* key) {
+    return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
+
+RunConfig read_config(const nlohmann::json& game_config) {
+    RunConfig c;
+    if (!game_config.contains("autopilot") || !game_config["autopilot"].is_object()) {
+        spdlog::warn("autopilot: no \"autopilot\" section in the game configuration; the run only times out");
+        return c;
+    }
+    const auto& a = game_config["autopilot"];
+    c.ready_object = string_at(a, "ready_object");
+    c.complete_object = string_at(a, "complete_object");
+    c.health_slider = string_at(a, "health_slider");
+    if (a.contains("fail_objects") && a["fail_objects"].is_array())
+        for (const auto& f : a["fail_objects"])
+            if (f.is_string()) c.fail_objects.push_back(f.get<std::string>());
+    return c;
+}
+
+bool is_up(engine::Engine& e, const std::string& path) {
+    if (path.empty()) return false;
+    engine::Object* o = e.find_by_path(path);
+    return o && o->active_in_hierarchy();
+}
+
+// The last part of a path: "/UI/LevelFailPanel" -> "LevelFailPanel".
+std::string leaf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_seconds) {
+    AutopilotReport report;
+    engine::Engine& e = game.engine();
+    const RunConfig cfg = read_config(game.config());
+
+    game::prefs().set_int("CurrentLevel", level_number - 1);
+    report.coins_before = game::prefs().get_int("TotalCash", 0);
+
+    DrivingDriver driver(game);
+    driver.set_ready_object(cfg.ready_object);
+    driver.set_autopilot(true);
+
+    if (!game.start_scene("GamePlay")) {
+        report.failed = true;
+        report.reason = "the scene \"GamePlay\" did not load";
+        return report;
+    }
+    const double start = e.time().time;
+    // Slow motion or a frozen clock stretches game time; the frame cap ends the run all the same.
+    const long max_frames = static_cast<long>(max_game_seconds / engine::Time::k_headless_frame) * kSlowFrameFactor + 600;
+    for (long frame = 0; frame < max_frames && e.time().time - start < max_game_seconds; ++frame) {
+        game.frame();
+        if (is_up(e, cfg.complete_object)) {
+            report.finished = true;
+            break;
+        }
+        bool failed = false;
+        for (const std::string& f : cfg.fail_objects)
+            if (is_up(e, f)) {
+                report.failed = true;
+                report.reason = leaf(f);
+                failed = true;
+                break;
+            }
+        if (failed) break;
+    }
+    if (!report.finished && !report.failed && report.reason.empty()) report.reason = "time out";
+    report.seconds = e.time().time - start;
+    report.coins_after = game::prefs().get_int("TotalCash", 0);
+    if (engine::Object* o = cfg.health_slider.empty() ? nullptr : e.find_by_path(cfg.health_slider))
+        if (auto* slider = o->get_component<engine::ui::Slider>()) report.health = slider->value();
+    return report;
+}
+
+std::string describe(const AutopilotReport& r) {
+    char buf[256];
+    const char* what = r.finished ? "level complete" : r.failed ? "level failed" : "not finished";
+    std::string why = r.finished ? std::string() : " (" + r.reason + ")";
+    std::snprintf(buf, sizeof buf, "%s%s in %.1f s, coins %d -> %d, health %.2f", what, why.c_str(), r.seconds,
+                  r.coins_before, r.coins_after, static_cast<double>(r.health));
+    return buf;
+}
+
+}  // namespace app

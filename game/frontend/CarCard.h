@@ -1,0 +1,27 @@
+// The showroom's properties card: the car's name and its speed, handling and nitrous as bars.
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/refs.h"
+
+namespace engine::ui {
+class Image;
+class Text;
+}  // namespace engine::ui
+
+namespace game {
+
+class CarCard : public engine::Component {
+public:
+    engine::ComponentRef<engine::ui::Text> carName;
+    engine::ComponentRef<engine::ui::Image> speedBar;
+    engine::ComponentRef<engine::ui::Image> handlingBar;
+    engine::ComponentRef<engine::ui::Image> nitrousBar;
+
+    // `car` names a car file ("car0"). A car file that cannot be read leaves the bars empty.
+    void show(const std::string& car);
+};
+
+}  // namespace game

@@ -1,0 +1,121 @@
+// Owned cars are stored keys "PurchasedCar" + index; car 0 is marked owned every time the screen starts.
+#include "game/frontend/CarSelection.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "game/frontend/CarCard.h"
+#include "game/frontend/car_file.h"
+#include "game/state/prefs.h"
+
+namespace game {
+
+CarSelection* CarSelection::instance = nullptr;
+
+void CarSelection::on_create() { instance = this; }
+
+void CarSelection::on_destroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void CarSelection::on_start() {
+    prefs().set_int(key_with_number("PurchasedCar", 0), 1);
+    SelectCar(0);
+    show_balance();
+    check_prices_against_files();
+}
+
+void CarSelection::SelectCar(int index) {
+    if (!has_car(index)) {
+        spdlog::error("{}: no car {} in myCars ({} cars)", describe(), index, myCars.size());
+        return;
+    }
+    SeclectedCarIndex = index;
+    for (size_t i = 0; i < myCars.size(); ++i)
+        if (myCars[i].Car) myCars[i].Car->set_active(static_cast<int>(i) == index);
+    CarPurChaseCheck();
+}
+
+void CarSelection::NextCar() {
+    carIndex = carIndex >= static_cast<int>(myCars.size()) - 1 ? 0 : carIndex + 1;
+    SelectCar(carIndex);
+}
+
+void CarSelection::PrevCar() {
+    carIndex = carIndex <= 0 ? static_cast<int>(myCars.size()) - 1 : carIndex - 1;
+    SelectCar(carIndex);
+}
+
+void CarSelection::CarPurChaseCheck() {
+    if (!has_car(SeclectedCarIndex)) return;
+    const Cars& car = myCars[SeclectedCarIndex];
+    const bool is_owned = owned(SeclectedCarIndex);
+    if (select) select->set_interactable(is_owned);
+    if (buy) buy->set_interactable(!is_owned);
+    if (carProperties) carProperties->show(car.CarProperties);
+    if (CarPrice) CarPrice->set_text(is_owned ? std::string("Ready") : std::to_string(car.carPrice));
+}
+
+void CarSelection::PurchaseCar() {
+    if (!has_car(SeclectedCarIndex)) return;
+    Cars& car = myCars[SeclectedCarIndex];
+    // The buy button is locked on an owned car; a second press in the same frame must not pay twice.
+    if (owned(SeclectedCarIndex)) return;
+    if (car.carPrice < 0) {
+        spdlog::error("{}: car {} has a negative price {}; not sold", describe(), SeclectedCarIndex, car.carPrice);
+        return;
+    }
+    const int cash = prefs().get_int("TotalCash", 0);
+    if (cash < car.carPrice) {
+        if (notEnoughCash) notEnoughCash->set_active(true);
+        call_later("HideNoEnoughCash", k_popup_seconds);
+        return;
+    }
+    prefs().set_int("TotalCash", cash - car.carPrice);
+    prefs().set_int(key_with_number("PurchasedCar", SeclectedCarIndex), 1);
+    car.isPurchased = true;
+    show_balance();
+    CarPurChaseCheck();
+}
+
+void CarSelection::HideNoEnoughCash() {
+    if (notEnoughCash) notEnoughCash->set_active(false);
+    // Every pending hide goes: a second failed buy closes with the first one's time.
+    cancel_calls("HideNoEnoughCash");
+}
+
+void CarSelection::SelectedCar() { prefs().set_int("SelectedCar", SeclectedCarIndex); }
+
+void CarSelection::After_WatchVideo() {
+    prefs().set_int("coin", 1);
+    // A balance at the top of the range stays there rather than wrapping to a debt.
+    const int64_t sum = int64_t{prefs().get_int("TotalCash", 0)} + k_video_reward;
+    prefs().set_int("TotalCash", static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max())));
+    show_balance();
+}
+
+bool CarSelection::owned(int index) const { return prefs().get_int(key_with_number("PurchasedCar", index), 0) == 1; }
+
+void CarSelection::show_balance() const {
+    if (TotalCash) TotalCash->set_text(std::to_string(prefs().get_int("TotalCash", 0)));
+}
+
+void CarSelection::check_prices_against_files() const {
+    // The scene's prices are what the player pays; the car files are what the rest of the game
+    // and the docs quote. Say so when the two drift apart.
+    for (size_t i = 0; i < myCars.size(); ++i) {
+        const auto info = read_car_file(engine(), myCars[i].CarProperties);
+        if (info && info->price != myCars[i].carPrice)
+            spdlog::warn("{}: myCars[{}] costs {} but cars/{}.json says {}", describe(), i, myCars[i].carPrice,
+                         myCars[i].CarProperties, info->price);
+    }
+}
+
+}  // namespace game

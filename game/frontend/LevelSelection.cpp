@@ -1,0 +1,66 @@
+// Scene changes of the level screen are plain loads; the intermediate scene carries on to the level.
+#include "game/frontend/LevelSelection.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/engine.h"
+#include "engine/ui/button.h"
+#include "game/state/prefs.h"
+
+namespace game {
+
+LevelSelection* LevelSelection::instance = nullptr;
+
+void LevelSelection::on_start() {
+    instance = this;
+    Unlock_Levels();
+    if (prefs().get_int("UnlockLevel_TrainigMode", 0) == k_training_levels_done && unlockbtn1)
+        unlockbtn1->set_active(false);
+}
+
+void LevelSelection::on_destroy() {
+    // The screen goes with its scene; nothing may reach it through the old pointer.
+    if (instance == this) instance = nullptr;
+}
+
+void LevelSelection::Unlock_Levels() {
+    for (size_t j = 0; j < Levels.size(); ++j) {
+        // Read afresh for every button, as the level play writes it.
+        const int u = prefs().get_int("UnlockLevel", 0);
+        const bool locked = static_cast<long>(j) > u;
+        if (Levels[j]) {
+            if (auto* b = Levels[j]->get_component<engine::ui::Button>()) b->set_interactable(!locked);
+        }
+        if (j < tLevels_lock.size()) {
+            if (tLevels_lock[j]) tLevels_lock[j]->set_active(locked);
+        } else if (!short_locks_logged_) {
+            // A level without a lock still opens and closes; it just shows no lock.
+            spdlog::error("{}: tLevels_lock has {} entries for {} level buttons", describe(), tLevels_lock.size(),
+                          Levels.size());
+            short_locks_logged_ = true;
+        }
+    }
+}
+
+void LevelSelection::SetCurrentLevel(int levelNo) {
+    prefs().set_int("CurrentLevel", levelNo);
+    engine().load_scene(engine().active_scene_index() + 1);
+}
+
+void LevelSelection::LoadingBar() {
+    engine().load_scene(engine().active_scene_index() + 1);
+    // Dropped with this object when the load above takes effect, so only one scene change results.
+    call_later("loadlvl", k_loadlvl_delay);
+}
+
+void LevelSelection::loadlvl() { engine().load_scene(engine().active_scene_index() + 1); }
+
+void LevelSelection::LoadScene() { start_routine(load_scene_routine()); }
+
+engine::Routine LevelSelection::load_scene_routine() {
+    co_await engine::next_frame();
+    engine().load_scene("GamePlay");
+    co_await engine::next_frame();
+}
+
+}  // namespace game

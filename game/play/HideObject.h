@@ -1,0 +1,16 @@
+// Hides its own object a few seconds after each time it is shown (signs, notices).
+#pragma once
+
+#include "engine/core/component.h"
+
+namespace game {
+
+class HideObject : public engine::Component {
+public:
+    int time = 3;  // seconds
+
+    void on_enable() override;
+    void HideThis();
+};
+
+}  // namespace game

@@ -1,0 +1,13 @@
+// Marks the finish object. Everything the finish does is on the car (LevelFail).
+#pragma once
+
+#include "engine/core/component.h"
+
+namespace game {
+
+class LevelComplete : public engine::Component {
+public:
+    void on_trigger_enter(const engine::Contact&) override {}
+};
+
+}  // namespace game

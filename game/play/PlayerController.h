@@ -1,0 +1,76 @@
+// The car's own events: water, traffic and people fail the level, arrows are picked away, and the
+// parking triggers run the pick-up and drop-off steps of the mode stages.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/refs.h"
+
+namespace engine::ui {
+class Image;
+}
+namespace engine::anim {
+class Animator;
+}
+namespace engine::audio {
+class AudioListener;
+}
+
+namespace game {
+
+class GameController;
+
+class PlayerController : public engine::Component {
+public:
+    static constexpr double k_fail_delay = 2.0;
+    static constexpr double k_cash_panel_delay = 5.0;
+    static constexpr double k_drop_point_delay = 5.2;
+    static constexpr int k_vibration_ms = 400;
+    // Training levels from this one on have a passenger to pick up.
+    static constexpr int k_first_passenger_training_level = 4;
+
+    engine::ComponentRef<engine::ui::Image> slider;
+    engine::ObjectRef levelComplete;
+    engine::ObjectRef LevelFail;
+    std::vector<engine::ObjectRef> passengers_TrainigMode, passengers_CarrierMode, passengers_TimeTrail;
+    std::vector<engine::ObjectRef> passengers_TrainigMode_hide, passengers_CarrierMode_Hide, passengers_TimeTrail_hide;
+    std::vector<engine::ObjectRef> passengers_CarrierMode_DropPoint, passengers_TimeTrail_DropPoint;
+    std::vector<engine::ObjectRef> pickPointsCarrierMode, DropPointsCarrierMode;
+    std::vector<engine::ObjectRef> pickPointsTimeTrailMode, DropPointsTimeTrailMode;
+    engine::ObjectRef LastCamera;
+    engine::ObjectRef carDoorLeft;
+    engine::ObjectRef ScreenBlack;
+    bool carInPoint = false;
+    bool isCompletePoint = false;
+    engine::ComponentRef<engine::anim::Animator> carDoorOpenAnimator;
+    engine::ObjectRef cashPanel;
+    engine::ObjectRef sounds;
+    engine::ComponentRef<engine::audio::AudioListener> cameraAudioListner;
+
+    void on_start() override;
+    void on_trigger_enter(const engine::Contact& c) override;
+    void on_trigger_exit(const engine::Contact& c) override;
+    void on_collision_enter(const engine::Contact& c) override;
+
+    void LevelCompleted();
+    void LevelFailMethod();
+    void WaitForLevelFail();
+    void WaitForLevelComplete();
+    void waitForCashPanel();
+    void CarInAnimation();
+    void GoForDropPoint();
+    void CarOutAnimationFinal();
+    void ParkingSlider(bool value);
+    void ScreenBlackMethod(bool value);
+    void Park_Car();
+
+private:
+    engine::Routine CarIn();
+    void vibrate();
+    void set_door_animator(bool enabled);
+
+    GameController* gameController = nullptr;
+};
+
+}  // namespace game

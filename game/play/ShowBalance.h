@@ -1,0 +1,13 @@
+// A text that shows the coin balance each time its panel opens (level-complete panel, refuel panel).
+#pragma once
+
+#include "engine/core/component.h"
+
+namespace game {
+
+class ShowBalance : public engine::Component {
+public:
+    void on_enable() override;
+};
+
+}  // namespace game

@@ -1,0 +1,49 @@
+// The out-of-time offer runs on real time because the game stands still behind it.
+#include "game/play/TimeUpPanel.h"
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
+#include "engine/ui/image.h"
+#include "game/play/GameController.h"
+#include "game/play/Timer1.h"
+#include "game/play/play_support.h"
+#include "game/state/prefs.h"
+
+namespace game {
+
+void TimeUpPanel::on_create() {
+    if (!timer) return;
+    const int level = prefs().get_int("CurrentLevel", 0);
+    const auto& limits = timer->trainigMode_Time;
+    const bool limited = level >= 0 && level < static_cast<int>(limits.size()) && limits[static_cast<size_t>(level)] > 0.0f;
+    set_active(clock, limited);
+    set_active(display, limited);
+}
+
+void TimeUpPanel::on_update() {
+    if (!timer || !panel) return;
+    const bool clock_running = timer->is_active_and_enabled();
+    if (!open_) {
+        if (!clock_running || !timer->isOutOftime || timer->time > 0.0f) return;
+        open_ = true;
+        panel->set_active(true);
+        if (GameController::instance) GameController::instance->set_hud(false);
+        return;
+    }
+    if (!panel->active_in_hierarchy()) {
+        open_ = false;  // the panel turned into the level-fail panel
+        return;
+    }
+    if (timer->time > 0.0f) {
+        // Extra time was granted: back to the road.
+        open_ = false;
+        panel->set_active(false);
+        if (GameController::instance) GameController::instance->set_hud(true);
+        return;
+    }
+    if (circlebar && offer_seconds > 0.0f)
+        circlebar->set_fill_amount(std::min(1.0f, circlebar->fill_amount() + engine().time().unscaled_delta_time / offer_seconds));
+}
+
+}  // namespace game

@@ -1,0 +1,23 @@
+// The button reacts to the body tagged "Player", not to the car body "Playercar".
+#include "game/setpieces/IncreaseSpeed.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "game/setpieces/setpiece_support.h"
+
+namespace game {
+
+void IncreaseSpeed::on_start() {
+    if (!NosButton) NosButton = engine().find_by_name("NosButton", true);
+}
+
+void IncreaseSpeed::on_trigger_enter(const engine::Contact& c) {
+    if (!c.other || !c.other->compare_tag("Player")) return;
+    if (!NosButton) {
+        report_empty(*this, "NosButton", reported_);
+        return;
+    }
+    NosButton->set_active(increaseSpeed);
+}
+
+}  // namespace game

@@ -1,0 +1,23 @@
+// A zone that shows or hides the HUD's nitrous button.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/refs.h"
+
+namespace game {
+
+class IncreaseSpeed : public engine::Component {
+public:
+    bool increaseSpeed = false;
+    // Left empty in a level file (a level cannot point into the HUD), the scene's object named
+    // "NosButton" is used.
+    engine::ObjectRef NosButton;
+
+    void on_start() override;
+    void on_trigger_enter(const engine::Contact& c) override;
+
+private:
+    bool reported_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,13 @@
+// A zone that sets the player's car burning.
+#pragma once
+
+#include "engine/core/component.h"
+
+namespace game {
+
+class fireon : public engine::Component {
+public:
+    void on_trigger_enter(const engine::Contact& c) override;
+};
+
+}  // namespace game

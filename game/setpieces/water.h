@@ -1,0 +1,13 @@
+// A zone that puts out the player's car's main fire.
+#pragma once
+
+#include "engine/core/component.h"
+
+namespace game {
+
+class water : public engine::Component {
+public:
+    void on_trigger_enter(const engine::Contact& c) override;
+};
+
+}  // namespace game

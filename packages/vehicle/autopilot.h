@@ -1,0 +1,82 @@
+// A driver without a player: follows a course line with pure-pursuit steering, slows for corners and
+// gets itself unstuck. Headless runs, scenarios and benchmarks drive levels with it.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "packages/vehicle/vehicle_params.h"
+
+namespace pkg::vehicle {
+
+class VehicleController;
+
+// The racing line of a level, authored as points in its object's local space.
+class CourseLine : public engine::Component {
+public:
+    std::vector<engine::Vec3> points;
+    float speed_kmh = 70.0f;  // cruise speed on the straights
+    bool closed = false;      // a loop: the last point joins the first
+
+    // The points in world space.
+    std::vector<engine::Vec3> world_points() const;
+};
+
+class Autopilot {
+public:
+    // Both must outlive the autopilot (or the caller stops calling update once either is gone).
+    Autopilot(VehicleController& car, const CourseLine& line);
+
+    // While this returns false the autopilot gives no input (count-downs, intros).
+    std::function<bool()> ready;
+
+    // The input for this frame; `dt` in game seconds.
+    VehicleInput update(float dt);
+
+    // Distance driven along the line, metres; reaches length() at the end of an open line.
+    float progress() const { return progress_; }
+    float length() const { return total_; }
+    bool at_end() const { return !closed_ && progress_ >= total_ - kEndMargin; }
+    int laps() const { return laps_; }
+    int resets() const { return resets_; }
+
+    // Tuning.
+    float lateral_accel = 7.0f;  // m/s² it allows itself in corners
+    float brake_decel = 6.0f;    // m/s² it plans its braking with
+
+private:
+    static constexpr float kSpacing = 1.0f;     // metres between resampled points
+    static constexpr float kEndMargin = 3.0f;
+    static constexpr float kStuckSpeed = 1.5f;  // m/s: below this while asking to go, it may be stuck
+    static constexpr float kStuckTime = 1.5f;   // s before backing out
+    static constexpr float kReverseTime = 1.2f;
+    static constexpr int kResetAfter = 3;       // back-outs before it resets the car
+    static constexpr float kOffLine = 15.0f;    // metres from the line that count as lost
+    static constexpr float kGiveUpTime = 3.0f;  // s on its roof or off the line before a reset
+
+    void resample(const std::vector<engine::Vec3>& points);
+    engine::Vec3 point_at(float s) const;
+    float wrap(float s) const;
+    void track(const engine::Vec3& position);
+    float target_speed(float speed) const;
+
+    VehicleController& car_;
+    const CourseLine& line_;
+    std::vector<engine::Vec3> dense_;  // resampled line
+    std::vector<float> curvature_;     // 1/m at each resampled point
+    float total_ = 0.0f;
+    bool closed_ = false;
+    float progress_ = 0.0f;
+    int laps_ = 0;
+    int resets_ = 0;
+    float stuck_time_ = 0.0f;
+    float reverse_left_ = 0.0f;
+    int backouts_ = 0;
+    float upside_time_ = 0.0f;
+    float lost_time_ = 0.0f;
+    float lost_distance_ = 0.0f;
+};
+
+}  // namespace pkg::vehicle

@@ -1,0 +1,195 @@
+// Plays the real `hazardrun` binary in a window on a private X display: it must draw a real
+// picture into its screenshot, take the overlay key and other keys without dying, and quit cleanly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#if __has_include(<stb/stb_image.h>)
+#include <stb/stb_image.h>
+#else
+#include <stb_image.h>
+#endif
+
+#include "tests/e2e/xvfb_display.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A child process with its output in a file; killed if it outlives the test.
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const fs::path& log) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    bool running() {
+        if (pid_ <= 0 || exited_) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            status_ = status;
+        }
+        return !exited_;
+    }
+    // Waits for the exit; false if it did not come within `limit` (the child is then killed).
+    bool wait(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+        if (!running() && exited_) return true;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        exited_ = true;
+        return false;
+    }
+    bool exited_cleanly() const { return exited_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+    std::string describe_exit() const {
+        if (!exited_) return "still running";
+        if (WIFEXITED(status_)) return "exit status " + std::to_string(WEXITSTATUS(status_));
+        if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
+        return "ended oddly";
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+};
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Output from a build that cannot open a window yet (it says so and runs headless).
+bool has_no_window(const std::string& output) {
+    const bool refused_option = output.find("not expected") != std::string::npos &&
+                                (output.find("--screenshot") != std::string::npos ||
+                                 output.find("--at") != std::string::npos);
+    return refused_option || output.find("no window yet") != std::string::npos;
+}
+
+int run_tool(const std::string& command) { return std::system(command.c_str()); }
+
+class GameWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        display_ = e2e_test::XvfbDisplay::ensure(error);
+        if (!display_) GTEST_SKIP() << "no X display: " << error;
+        if (run_tool("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+        char pattern[] = "/tmp/hazardrun-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        // No sound card on test machines: SDL's silent driver keeps the audio path real.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override {
+        if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+    }
+
+    std::vector<std::string> game_args(const fs::path& shot, double at) const {
+        std::ostringstream when;
+        when << at;
+        return {HR_HAZARDRUN_BIN, "--data-dir", (dir_ / "data").string(), "--screenshot", shot.string(), "--at",
+                when.str()};
+    }
+
+    std::unique_ptr<e2e_test::XvfbDisplay> display_;
+    fs::path dir_;
+};
+
+TEST_F(GameWindow, ScreenshotShowsAPicture) {
+    const fs::path shot = dir_ / "shot.png", log = dir_ / "game.log";
+    Child game(game_args(shot, 2.0), log);
+    ASSERT_TRUE(game.started());
+    const bool ended = game.wait(180s);
+    const std::string output = read_text(log);
+    if (has_no_window(output)) GTEST_SKIP() << "this hazardrun has no window yet";
+    ASSERT_TRUE(ended) << "the game did not quit after its screenshot\n" << output;
+    ASSERT_TRUE(game.exited_cleanly()) << game.describe_exit() << "\n" << output;
+    ASSERT_TRUE(fs::exists(shot)) << output;
+
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << "not a readable PNG: " << shot;
+    EXPECT_GE(w, 320);
+    EXPECT_GE(h, 240);
+    // Not one flat colour: a drawn scene or menu has many.
+    std::set<uint32_t> colours;
+    for (int i = 0; i < w * h && colours.size() < 64; i += 7) {
+        const unsigned char* p = pixels + static_cast<size_t>(i) * 4;
+        colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+    stbi_image_free(pixels);
+    EXPECT_GE(colours.size(), 16u) << "the screenshot is (nearly) one flat colour";
+}
+
+TEST_F(GameWindow, TakesTheOverlayKeyAndOtherKeysWithoutDying) {
+    const fs::path shot = dir_ / "overlay.png", log = dir_ / "game.log";
+    Child game(game_args(shot, 8.0), log);
+    ASSERT_TRUE(game.started());
+
+    // The window appears once the game has started; then keys go to it through the X test extension.
+    std::string window_id;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (window_id.empty() && game.running() && std::chrono::steady_clock::now() < deadline) {
+        const fs::path ids = dir_ / "window.txt";
+        run_tool("xdotool search --name 'Hazard Run' > " + ids.string() + " 2>/dev/null");
+        std::istringstream in(read_text(ids));
+        in >> window_id;
+        if (window_id.empty()) std::this_thread::sleep_for(200ms);
+    }
+    if (has_no_window(read_text(log))) GTEST_SKIP() << "this hazardrun has no window yet";
+    ASSERT_FALSE(window_id.empty()) << "no game window appeared\n" << read_text(log);
+
+    run_tool("xdotool windowfocus --sync " + window_id + " >/dev/null 2>&1");
+    for (const char* key : {"F3", "Down", "Return", "w", "space", "Escape"}) {
+        EXPECT_EQ(run_tool(std::string("xdotool key --delay 60 ") + key + " >/dev/null 2>&1"), 0) << key;
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(game.running()) << "the game died after key " << key << ": " << game.describe_exit() << "\n"
+                                    << read_text(log);
+    }
+    const bool ended = game.wait(180s);
+    ASSERT_TRUE(ended) << read_text(log);
+    EXPECT_TRUE(game.exited_cleanly()) << game.describe_exit() << "\n" << read_text(log);
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+}  // namespace
