@@ -173,6 +173,7 @@ void BM_SceneVsWorld(benchmark::State& state) {
     WorldScene bare;
     std::vector<double> ours, theirs;
     Listener::heard = 0;
+    const glm::vec3 car_from = scene.car_object->position();
     for (auto _ : state) {
         ours.push_back(timed_step(scene));
         theirs.push_back(timed_step(bare));
@@ -185,6 +186,8 @@ void BM_SceneVsWorld(benchmark::State& state) {
     state.counters["ratio"] = m_ours / m_bare;
     state.counters["bodies"] = scene.physics->world().stats().bodies;
     state.counters["awake"] = scene.physics->world().stats().awake_bodies;
+    // The attached chassis drives its object round its circle.
+    state.counters["car_moved_m"] = glm::length(scene.car_object->position() - car_from);
     state.counters["callbacks_per_step"] = double(Listener::heard) / double(ours.size());
 }
 BENCHMARK(BM_SceneVsWorld)->Iterations(3000)->Unit(benchmark::kMicrosecond);
