@@ -31,8 +31,8 @@ SEGMENT = 40.0       # every road segment has this length, so they share one mes
 ROAD_WIDTH = 10.0
 SPAWN_HEIGHT = 0.6   # the car's origin above the ground at the spawn and at checkpoints
 
-# Levels that run against the clock (Timer1 time limits are per level index).
-TIMED_LEVELS = [4, 7, 11, 15, 19, 23, 27]
+# The level clock (Timer1) is one object of the gameplay scene with a time limit per level index;
+# the levels themselves carry none.
 
 
 # ---------------------------------------------------------------------------------------------
@@ -449,9 +449,6 @@ class Level:
                   "Parking", "Ramps", "Scenery"):
             if g in self.groups:
                 children.append(obj(g, children=self.groups[g]))
-        timer = self.timer()
-        if timer:
-            children.append(timer)
         # Later issues put their hazards, escorts and characters here.
         children.append(obj("Extras"))
         return obj("Level%02d" % self.index, components=[], children=children)
@@ -558,17 +555,17 @@ class Level:
             self.place_on("Hurdles", "hurdle", "Hurdle", s, self.rng.uniform(-1.0, 1.0))
         for s in self.spread(2 + round(t * 6), lo, hi):
             side = self.rng.choice((-1, 1))
-            self.place_on("Hurdles", "hurdle", "Hurdle", s, side * self.rng.uniform(4.0, 4.6))
+            self.place_on("Hurdles", "hurdle", "Hurdle", s, side * self.rng.uniform(5.4, 5.9))
         # Hard hurdles (15) beside the road, fire barrels (100) and fall blasts (100) well off it.
         if i >= 3:
             for s in self.spread(1 + round(t * 4), lo, hi):
-                self.place_on("Hurdles", "hurdle_hard", "HurdleHard", s, self.rng.choice((-1, 1)) * 6.6)
+                self.place_on("Hurdles", "hurdle_hard", "HurdleHard", s, self.rng.choice((-1, 1)) * 7.8)
         if i >= 5:
             for s in self.spread(1 + round(t * 3), lo, hi):
-                self.place_on("Hurdles", "hurdle_fire", "HurdleFire", s, self.rng.choice((-1, 1)) * 8.0)
+                self.place_on("Hurdles", "hurdle_fire", "HurdleFire", s, self.rng.choice((-1, 1)) * 10.5)
         if i >= 6:
             for s in self.spread(1 + round(t * 2), lo, hi):
-                self.place_on("Hurdles", "fall_blast", "FallBlast", s, self.rng.choice((-1, 1)) * 11.0)
+                self.place_on("Hurdles", "fall_blast", "FallBlast", s, self.rng.choice((-1, 1)) * 13.0)
         # Water beside the road.
         if i >= 2:
             for s in self.spread(1 + round(t * 2), lo, hi):
@@ -580,7 +577,7 @@ class Level:
         if i >= 1:
             for s in self.spread(2 + round(t * 4), lo, hi):
                 side = self.rng.choice((-1, 1))
-                self.place_on("People", "person", "Person", s, side * 9.0, yaw=-90 * side)
+                self.place_on("People", "person", "Person", s, side * 10.0, yaw=-90 * side)
         if i >= 9:
             self.walkers(1 + round(t * 2))
         if i >= 8 and i % 3 == 2:
@@ -611,10 +608,10 @@ class Level:
         for k in range(count):
             s = self.rng.uniform(lo, hi)
             side = self.rng.choice((-1, 1))
-            a = self.line.pose(s, side * 10.5)[0]
-            b = self.line.pose(s + 25, side * 10.5)[0]
-            c = self.line.pose(s + 25, side * 11.5)[0]
-            d = self.line.pose(s, side * 11.5)[0]
+            a = self.line.pose(s, side * 11.5)[0]
+            b = self.line.pose(s + 25, side * 11.5)[0]
+            c = self.line.pose(s + 25, side * 12.5)[0]
+            d = self.line.pose(s, side * 12.5)[0]
             route = [r3(p) for p in (a, b, c, d)]
             self.add("People", place("setpieces/walker", self.next_name("Walker"), a, 0, overrides=[
                 {"component": "PathFollower", "fields": {"points": route}}]))
@@ -701,20 +698,6 @@ class Level:
             pos, h = self.line.pose(s, side * (ROAD_WIDTH / 2 + 1.6))
             self.add("Scenery", obj("%s%d" % ("Cone" if k % 2 == 0 else "Barrel", k + 1), position=pos,
                                     components=mesh(shape, (1, 1, 1))))
-
-    def timer(self):
-        if self.index not in TIMED_LEVELS:
-            return None
-        # Enough for the autopilot with a margin that shrinks as the levels get harder: the clock
-        # also runs through the count-down, and it stands still in slow motion.
-        drive = self.finish_s / (self.speed_kmh / 3.6)
-        limit = round(7.8 + drive * (1.9 - 0.6 * self.t) + 10)
-        # Read by "CurrentLevel"; the clock only exists in its own level, so every entry holds its limit.
-        limits = [float(limit)] * LEVEL_COUNT
-        c = comp("Timer1", trainigMode_Time=limits)
-        if c is None:
-            return None
-        return obj("Clock", components=[c])
 
     def intro(self):
         if self.index == 0:
