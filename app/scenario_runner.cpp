@@ -94,7 +94,12 @@ int ScenarioRunner::run(const Json& scenario, const std::string& name) {
     for (const Json& s : *steps) {
         ++index;
         try {
-            step(s);
+            try {
+                step(s);
+            } catch (const Json::exception& e) {
+                // A value of the wrong JSON type somewhere in the step.
+                throw StepError{std::string("bad step: ") + e.what()};
+            }
         } catch (const StepError& e) {
             collect_log();
             std::cerr << "scenario " << name << ": step " << index << " " << short_json(s) << "\n  " << e.message
@@ -176,6 +181,15 @@ void ScenarioRunner::step(const Json& s) {
         const Json& l = s["load"];
         if (!game_.start_scene(l.is_number() ? std::to_string(l.get<int>()) : l.get<std::string>()))
             throw StepError{"no scene " + short_json(l)};
+    } else if (s.contains("drive")) {
+        // Before "seconds": a drive step may carry how long to hold the input.
+        if (!set_driving_input) throw StepError{"bad step: driving input is not available in this build"};
+        set_driving_input(s["drive"]);
+        if (s.contains("seconds")) game_.run_seconds(s["seconds"].get<double>());
+    } else if (s.contains("autopilot")) {
+        if (!set_autopilot) throw StepError{"bad step: the autopilot is not available in this build"};
+        if (!s["autopilot"].is_boolean()) throw StepError{"bad step: \"autopilot\" is true or false"};
+        set_autopilot(s["autopilot"].get<bool>());
     } else if (s.contains("frames")) {
         game_.run_frames(s["frames"].get<int>());
     } else if (s.contains("seconds")) {
@@ -253,13 +267,6 @@ void ScenarioRunner::step(const Json& s) {
         pick(s["activate"])->set_active(s.value("active", true));
     } else if (s.contains("time_scale")) {
         eng.set_time_scale(s["time_scale"].get<float>());
-    } else if (s.contains("drive")) {
-        if (!set_driving_input) throw StepError{"bad step: driving input is not available in this build"};
-        set_driving_input(s["drive"]);
-        if (s.contains("seconds")) game_.run_seconds(s["seconds"].get<double>());
-    } else if (s.contains("autopilot")) {
-        if (!set_autopilot) throw StepError{"bad step: the autopilot is not available in this build"};
-        set_autopilot(s["autopilot"].get<bool>());
     } else if (s.contains("dump")) {
         const Json dump = state_dump();
         if (s["dump"].is_string()) {
