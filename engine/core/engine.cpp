@@ -48,6 +48,7 @@ Engine::~Engine() {
     for (auto& o : objects_)
         for (auto& c : o->components_) c->destroyed_ = true;
     components_.clear();
+    typed_cache_.clear();
     objects_.clear();
 }
 
@@ -115,6 +116,8 @@ void Engine::end_batch() {
 void Engine::on_component_added(Component& c) {
     c.order_ = next_component_order_++;
     components_.push_back(&c);
+    for (auto& [type, list] : typed_cache_)
+        if (void* t = list.cast(&c)) list.items.push_back({&c, t});
     Object& o = *c.object_;
     if (!o.in_scene_ || !o.active_in_hierarchy()) return;
     c.created_ = true;
@@ -288,6 +291,10 @@ void Engine::destroy_pass() {
     components_dirty_ = false;
     auto dead = [](Component* c) { return c->destroyed_; };
     components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
+    for (auto& [type, list] : typed_cache_)
+        list.items.erase(std::remove_if(list.items.begin(), list.items.end(),
+                                        [](const TypedEntry& e) { return e.component->destroyed_; }),
+                         list.items.end());
     pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(), dead), pending_start_.end());
     for (auto& o : objects_) {
         if (!by_id_.count(o->id_)) continue;

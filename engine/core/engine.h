@@ -121,17 +121,19 @@ public:
     // "/Root/Child/Leaf"; inactive objects included (scenarios and content address them).
     Object* find_by_path(std::string_view path) const;
     Object* find_by_id(uint64_t id) const;
+    // By C++ type (base classes match too). Each type's matches are found once and then kept up
+    // to date as components come and go, so a query costs the matches, not the whole scene.
     template <class T>
     T* find_component(bool include_inactive = false) const {
-        for (Component* c : components_)
-            if (auto* t = dynamic_cast<T*>(c); t && visible(*c, include_inactive)) return t;
+        for (const TypedEntry& e : typed<T>())
+            if (visible(*e.component, include_inactive)) return static_cast<T*>(e.cast);
         return nullptr;
     }
     template <class T>
     std::vector<T*> find_components(bool include_inactive = false) const {
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (auto* t = dynamic_cast<T*>(c); t && visible(*c, include_inactive)) out.push_back(t);
+        for (const TypedEntry& e : typed<T>())
+            if (visible(*e.component, include_inactive)) out.push_back(static_cast<T*>(e.cast));
         return out;
     }
     std::vector<Component*> find_components_by_type_name(std::string_view type, bool include_inactive = false) const;
@@ -179,6 +181,25 @@ public:
     void call_later(Component& c, std::string_view method, double delay, double period, bool repeating);
 
 private:
+    struct TypedEntry {
+        Component* component;
+        void* cast;  // the component as the queried type
+    };
+    struct TypedList {
+        void* (*cast)(Component*) = nullptr;
+        std::vector<TypedEntry> items;  // creation order
+    };
+    template <class T>
+    const std::vector<TypedEntry>& typed() const {
+        auto [it, inserted] = typed_cache_.try_emplace(std::type_index(typeid(T)));
+        TypedList& list = it->second;
+        if (inserted) {
+            list.cast = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
+            for (Component* c : components_)
+                if (void* t = list.cast(c)) list.items.push_back({c, t});
+        }
+        return list.items;
+    }
     static bool visible(const Component& c, bool include_inactive) {
         if (c.destroyed_ || c.object_->destroyed_) return false;
         return include_inactive || c.object_->active_in_hierarchy();
@@ -212,6 +233,7 @@ private:
     std::unordered_map<uint64_t, Object*> by_id_;
     std::vector<Object*> roots_;
     std::vector<Component*> components_;           // creation order
+    mutable std::unordered_map<std::type_index, TypedList> typed_cache_;
     std::vector<Component*> pending_start_;
     std::vector<Object*> pending_destroy_;
     std::vector<Component*> pending_destroy_components_;
