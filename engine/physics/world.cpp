@@ -84,7 +84,7 @@ bool operator<(const PairKey& x, const PairKey& y) {
 }
 bool same_pair(const PairKey& x, const PairKey& y) { return x.a == y.a && x.b == y.b; }
 
-// Two fixed solids never need contacts, and two fixed triggers report nothing; layers decide the rest.
+// Two fixed solids never need contacts, and two static triggers report nothing; layers decide the rest.
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
@@ -92,7 +92,10 @@ struct PairFilter : btOverlapFilterCallback {
         const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
         const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
         if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) {
-            return a->hasContactResponse() != b->hasContactResponse();
+            if (a->hasContactResponse() != b->hasContactResponse()) return true;
+            // A trigger carried along by code (a sensor riding on a car) notices fixed triggers.
+            return !a->hasContactResponse() && !b->hasContactResponse() &&
+                   (a->isKinematicObject() || b->isKinematicObject());
         }
         return true;
     }

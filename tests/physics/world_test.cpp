@@ -178,6 +178,20 @@ TEST(World, StaticAndKinematicBodiesMeetStaticTriggers) {
     }
 }
 
+TEST(World, KinematicTriggerMeetsStaticTriggersButTwoStaticTriggersDoNot) {
+    Rig rig;
+    rig.add(ph::ShapeDesc::box({1, 1, 1}), {0, 0, 0}, 0.0f, trigger);
+    rig.add(ph::ShapeDesc::box({1, 1, 1}), {0.5f, 0, 0}, 0.0f, trigger);
+    EXPECT_EQ(rig.run(5).enter, 0) << "two static triggers overlapping report nothing";
+    const ph::BodyId sensor = rig.add(ph::ShapeDesc::box({0.5f, 0.5f, 0.5f}), {8, 0, 0}, 0.0f, [](ph::BodyDesc& d) {
+        d.kinematic = true;
+        d.trigger = true;
+    });
+    EXPECT_EQ(rig.run(5).enter, 0);
+    rig.world.move_kinematic(sensor, {-1.2f, 0, 0}, {1, 0, 0, 0});
+    EXPECT_EQ(rig.run(5).enter, 1) << "a sensor carried onto a trigger zone enters it";
+}
+
 TEST(World, RestingBodyInsideTriggerKeepsStayingWhileAsleep) {
     Rig rig;
     rig.ground();
