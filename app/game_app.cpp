@@ -17,6 +17,7 @@
 #include "engine/input/driving_controls.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
+#include "engine/render/onscreen_controls.h"
 #include "engine/ui/ui_system.h"
 #include "engine/store/data_dir.h"
 #include "game/state/prefs.h"
@@ -96,6 +97,8 @@ public:
     void input(engine::Engine& e) override {
         const auto& in = app_.input_->state();
         const glm::vec2 screen = app_.ui_->screen_size();
+        // The phone controls read touches only while a driving HUD shows them.
+        app_.driving_->set_on_screen_enabled(engine::render::active_onscreen_marker(e) != nullptr);
         app_.driving_->update(in, engine::input::CanvasMapping::scale_with_height(screen),
                               e.time().unscaled_delta_time);
 
