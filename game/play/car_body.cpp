@@ -31,7 +31,8 @@ void set_car_frozen(engine::Object& car, bool frozen) {
 
 void set_car_drag(engine::Object& car, float drag) {
     if (auto* rb = car.get_component<engine::physics::Rigidbody>()) rb->set_drag(drag);
-    else spdlog::warn("{}: the car has no Rigidbody to brake (drag {})", car.path(), drag);
+    else if (auto* vc = car.get_component<pkg::vehicle::VehicleController>()) vc->set_drag(drag);
+    else spdlog::warn("{}: the car has neither a Rigidbody nor a VehicleController to brake (drag {})", car.path(), drag);
 }
 
 void set_car_box_collider(engine::Object& car, bool enabled) {

@@ -70,6 +70,7 @@ struct VehicleController::State {
     engine::ObjectRef home_parent;
     bool home_known = false;
 
+    float drag = 0.0f;
     std::optional<VehicleInput> input_override;
     VehicleInput last_input;
     int applied_control_type = -1;
@@ -143,6 +144,13 @@ void VehicleController::set_fuel_consumption(bool on) {
     fuel_consumption = on;
     if (state_->model) state_->model->set_fuel_consumption(on);
 }
+
+void VehicleController::set_drag(float drag) {
+    state_->drag = std::isfinite(drag) ? std::max(0.0f, drag) : 0.0f;
+    if (state_->model) state_->world().set_drag(state_->body(), state_->drag);
+}
+
+float VehicleController::get_drag() const { return state_->drag; }
 
 void VehicleController::start_engine() {
     if (state_->model) {
@@ -274,6 +282,7 @@ void VehicleController::on_enable() {
     }
     s.world().set_rotation(s.body(), o.rotation());  // between model calls it is in the object's axes
     if (s.fuel) s.model->set_fuel(*s.fuel);
+    if (s.drag > 0.0f) s.world().set_drag(s.body(), s.drag);
     if (!s.engine_on.value_or(engine_on_start)) s.model->stop_engine();
     for (auto& w : s.wheels) w.posed = false;
     s.carried = carried_now();

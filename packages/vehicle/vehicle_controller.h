@@ -50,6 +50,10 @@ public:
     float fuel() const;
     void set_fuel(float level);  // clamped to the tank; refuelling re-arms the out-of-fuel event
     void set_fuel_consumption(bool on);
+    // Drag on the chassis (v *= 1 - drag * dt each step), e.g. to brake the car past the finish;
+    // kept when the chassis is rebuilt. 0 is the car's own rolling.
+    void set_drag(float drag);
+    float get_drag() const;
     void start_engine();  // does nothing with an empty tank
     void stop_engine();
     bool engine_running() const;

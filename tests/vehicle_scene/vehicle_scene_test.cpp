@@ -133,6 +133,26 @@ TEST(VehicleScene, BrakesStopsThenReverses) {
     EXPECT_GE(car.forward_speed_kmh(), -car.params().reverse_speed_kmh * 1.1f);
 }
 
+TEST(VehicleScene, ChassisDragBrakesTheCarAndOutlivesARebuild) {
+    Scene s;
+    s.ground();
+    auto& car = s.car();
+    car.set_input_override(throttle());
+    s.seconds(4.0);
+    ASSERT_GT(car.speed_kmh(), 30.0f);
+    car.set_input_override(vh::VehicleInput{});
+    car.set_drag(5.0f);
+    s.seconds(1.5);
+    EXPECT_LT(car.speed_kmh(), 3.0f) << "drag 5 stops a coasting car within a second or two";
+    car.set_enabled(false);
+    car.set_enabled(true);
+    EXPECT_FLOAT_EQ(car.get_drag(), 5.0f);
+    car.set_drag(0.0f);
+    car.set_input_override(throttle());
+    s.seconds(3.0);
+    EXPECT_GT(car.speed_kmh(), 20.0f) << "drag 0 lets it go again";
+}
+
 TEST(VehicleScene, EmptyTankStopsTheEngineAndRaisesTheEventOnce) {
     Scene s;
     s.ground();
