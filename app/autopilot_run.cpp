@@ -22,6 +22,7 @@ struct RunConfig {
     std::string complete_object;
     std::vector<std::string> fail_objects;
     std::string health_slider;
+    std::string checkpoint_sign;
 };
 
 std::string string_at(const nlohmann::json& j, const char* key) {
@@ -38,6 +39,7 @@ RunConfig read_config(const nlohmann::json& game_config) {
     c.ready_object = string_at(a, "ready_object");
     c.complete_object = string_at(a, "complete_object");
     c.health_slider = string_at(a, "health_slider");
+    c.checkpoint_sign = string_at(a, "checkpoint_sign");
     if (a.contains("fail_objects") && a["fail_objects"].is_array())
         for (const auto& f : a["fail_objects"])
             if (f.is_string()) c.fail_objects.push_back(f.get<std::string>());
@@ -60,6 +62,7 @@ std::string leaf(const std::string& path) {
 
 AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_seconds) {
     AutopilotReport report;
+    report.level_number = level_number;
     engine::Engine& e = game.engine();
     const RunConfig cfg = read_config(game.config());
 
@@ -78,8 +81,13 @@ AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_s
     const double start = e.time().time;
     // Slow motion or a frozen clock stretches game time; the frame cap ends the run all the same.
     const long max_frames = static_cast<long>(max_game_seconds / engine::Time::k_headless_frame) * kSlowFrameFactor + 600;
+    bool sign_was_up = false;
     for (long frame = 0; frame < max_frames && e.time().time - start < max_game_seconds; ++frame) {
         game.frame();
+        if (report.intro_seconds < 0.0 && is_up(e, cfg.ready_object)) report.intro_seconds = e.time().time - start;
+        const bool sign_up = is_up(e, cfg.checkpoint_sign);
+        report.checkpoints += sign_up && !sign_was_up;
+        sign_was_up = sign_up;
         if (is_up(e, cfg.complete_object)) {
             report.finished = true;
             break;
@@ -97,18 +105,34 @@ AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_s
     if (!report.finished && !report.failed && report.reason.empty()) report.reason = "time out";
     report.seconds = e.time().time - start;
     report.coins_after = game::prefs().get_int("TotalCash", 0);
+    report.unlock_level_after = game::prefs().get_int("UnlockLevel", 0);
     if (engine::Object* o = cfg.health_slider.empty() ? nullptr : e.find_by_path(cfg.health_slider))
         if (auto* slider = o->get_component<engine::ui::Slider>()) report.health = slider->value();
     return report;
 }
 
 std::string describe(const AutopilotReport& r) {
-    char buf[256];
     const char* what = r.finished ? "level complete" : r.failed ? "level failed" : "not finished";
-    std::string why = r.finished ? std::string() : " (" + r.reason + ")";
-    std::snprintf(buf, sizeof buf, "%s%s in %.1f s, coins %d -> %d, health %.2f", what, why.c_str(), r.seconds,
-                  r.coins_before, r.coins_after, static_cast<double>(r.health));
-    return buf;
+    std::string out = "level " + std::to_string(r.level_number) + ": " + what;
+    if (!r.finished) out += " (" + r.reason + ")";
+    char buf[160];
+    std::snprintf(buf, sizeof buf, " after %.1f s of game time\n", r.seconds);
+    out += buf;
+    if (r.intro_seconds >= 0.0) {
+        std::snprintf(buf, sizeof buf, "  intro and count-down: %.1f s, then driving %.1f s\n", r.intro_seconds,
+                      r.seconds - r.intro_seconds);
+        out += buf;
+    } else {
+        out += "  the HUD never came up (intro or count-down still running)\n";
+    }
+    out += "  checkpoints passed: " + std::to_string(r.checkpoints) + "\n";
+    std::snprintf(buf, sizeof buf, "  coins: %d -> %d (%+lld)\n", r.coins_before, r.coins_after,
+                  static_cast<long long>(r.coins_after) - r.coins_before);
+    out += buf;
+    std::snprintf(buf, sizeof buf, "  damage: %.0f (health %.0f of 100)\n", 100.0 - r.health, static_cast<double>(r.health));
+    out += buf;
+    out += "  \"UnlockLevel\" afterwards: " + std::to_string(r.unlock_level_after);
+    return out;
 }
 
 }  // namespace app
