@@ -14,7 +14,7 @@
 #include "engine/render/render_target.h"
 #include "engine/render/window.h"
 #include "tests/render/demo_scene.h"
-#include "tests/render/xvfb_display.h"
+#include "tests/support/xvfb_display.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void report(benchmark::State& state, std::vector<double>& ms, const RenderStats&
 
 void BM_GlLevelFrame(benchmark::State& state) {
     std::string error;
-    auto display = render_test::XvfbDisplay::ensure(error);
+    auto display = hrtest::XvfbDisplay::ensure(error);
     auto window = display ? Window::create({"Hazard Run", 1280, 720, false, false, true}, error) : nullptr;
     auto renderer = window ? GlRenderer::create(1280, 720, error) : nullptr;
     auto target = renderer ? RenderTarget::create(1280, 720, error) : nullptr;

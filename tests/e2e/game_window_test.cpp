@@ -26,7 +26,7 @@
 #include <stb_image.h>
 #endif
 
-#include "tests/e2e/xvfb_display.h"
+#include "tests/support/xvfb_display.h"
 
 extern char** environ;
 
@@ -111,7 +111,7 @@ class GameWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        display_ = e2e_test::XvfbDisplay::ensure(error);
+        display_ = hrtest::XvfbDisplay::ensure(error);
         if (!display_) GTEST_SKIP() << "no X display: " << error;
         if (run_tool("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
         char pattern[] = "/tmp/hazardrun-e2e-XXXXXX";
@@ -131,7 +131,7 @@ protected:
                 when.str()};
     }
 
-    std::unique_ptr<e2e_test::XvfbDisplay> display_;
+    std::unique_ptr<hrtest::XvfbDisplay> display_;
     fs::path dir_;
 };
 

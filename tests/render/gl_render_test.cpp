@@ -12,7 +12,7 @@
 #include "engine/render/null_renderer.h"
 #include "engine/render/render_target.h"
 #include "engine/render/window.h"
-#include "tests/render/xvfb_display.h"
+#include "tests/support/xvfb_display.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class GlScene : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        display_ = render_test::XvfbDisplay::ensure(error).release();
+        display_ = hrtest::XvfbDisplay::ensure(error).release();
         if (!display_) {
             setup_error_ = "no display: " + error;
             return;
@@ -83,7 +83,7 @@ protected:
         return glm::vec3(sum / double((x1 - x0) * (y1 - y0)) / 255.0);
     }
 
-    static inline render_test::XvfbDisplay* display_ = nullptr;
+    static inline hrtest::XvfbDisplay* display_ = nullptr;
     static inline Window* window_ = nullptr;
     static inline GlRenderer* renderer_ = nullptr;
     static inline RenderTarget* target_ = nullptr;

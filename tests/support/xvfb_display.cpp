@@ -1,5 +1,5 @@
 // Starts and stops a private virtual X server for GL tests on machines without a display.
-#include "tests/render/xvfb_display.h"
+#include "tests/support/xvfb_display.h"
 
 #include <cerrno>
 #include <chrono>
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace render_test {
+namespace hrtest {
 
 std::unique_ptr<XvfbDisplay> XvfbDisplay::ensure(std::string& error) {
     std::unique_ptr<XvfbDisplay> d(new XvfbDisplay());
@@ -80,4 +80,4 @@ XvfbDisplay::~XvfbDisplay() {
     waitpid(server_, nullptr, 0);
 }
 
-}  // namespace render_test
+}  // namespace hrtest

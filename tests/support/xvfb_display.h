@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-namespace render_test {
+namespace hrtest {
 
 class XvfbDisplay {
 public:
@@ -25,4 +25,4 @@ private:
     pid_t server_ = -1;
 };
 
-}  // namespace render_test
+}  // namespace hrtest
