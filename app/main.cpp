@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
         window.fullscreen = fullscreen;
         window.screenshot = screenshot;
         window.screenshot_at = screenshot_at;
+        window.print_stats = stats;
         if (seconds > 0) window.quit_after = seconds;
         const int status = app::run_windowed(game, window);
         if (stats) std::cout << game.stats().summary() << "\n";

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <SDL2/SDL.h>
 #include <spdlog/spdlog.h>
@@ -81,6 +84,8 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     Clock::time_point last = start;
     bool running = true, shot_taken = options.screenshot.empty();
     int status = 0;
+    std::vector<int> draw_calls;
+    std::vector<std::int64_t> triangles;  // main pass and shadows
     while (running) {
         input->begin_frame();
         SDL_Event event;
@@ -106,6 +111,11 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         const double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         engine.run_frame(dt);
+        game.stats().add(std::chrono::duration<double>(Clock::now() - now).count());
+        if (render_system.frames_rendered() > 0) {
+            draw_calls.push_back(render_system.last_stats().draw_calls);
+            triangles.push_back(render_system.last_stats().triangles + render_system.last_stats().shadow_triangles);
+        }
         if (auto* device = engine.service<engine::device::DeviceServices>(); device && device->quit_requested())
             running = false;
 
@@ -123,6 +133,17 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         window->swap();
     }
     engine.remove_subsystem(render_system);
+    if (options.print_stats && !draw_calls.empty()) {
+        auto median_max = [](auto v) {
+            std::sort(v.begin(), v.end());
+            return std::make_pair(v[v.size() / 2], v.back());
+        };
+        const auto [calls_median, calls_max] = median_max(draw_calls);
+        const auto [tris_median, tris_max] = median_max(triangles);
+        std::printf("render: %zu frames, draw calls median %d max %d, triangles median %lld max %lld\n",
+                    draw_calls.size(), calls_median, calls_max, static_cast<long long>(tris_median),
+                    static_cast<long long>(tris_max));
+    }
     return status;
 }
 

@@ -14,6 +14,7 @@ struct WindowOptions {
     std::string screenshot;     // PNG written after `screenshot_at` seconds of real time
     double screenshot_at = 2.0;
     double quit_after = -1;     // seconds of real time; < 0 runs until closed (or the screenshot)
+    bool print_stats = false;   // at exit: draw calls and triangles per frame (frame times go to game.stats())
 };
 
 // Runs until the window is closed (or the screenshot is taken, or quit_after passes). Returns the
