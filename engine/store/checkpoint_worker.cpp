@@ -39,13 +39,18 @@ void CheckpointWorker::run() {
     // until then a checkpoint call does nothing and still reports success.
     sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
 
-    uint64_t checkpointed = writes_.load(std::memory_order_relaxed);
+    // Counted from the worker's construction, not from when this thread got going: writes made
+    // before the thread first ran still need their checkpoint.
+    uint64_t checkpointed = 0;
     bool warned = false;
     auto checkpoint = [&] {
         const uint64_t seen = writes_.load(std::memory_order_relaxed);
         if (seen == checkpointed) return;
-        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        if (rc == SQLITE_OK) {
+        int log_frames = 0, copied_frames = 0;
+        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_frames, &copied_frames);
+        // A passive checkpoint copies what it can; frames a reader or writer still pinned are
+        // copied on a later period.
+        if (rc == SQLITE_OK && copied_frames >= log_frames) {
             checkpointed = seen;
         } else if (rc != SQLITE_BUSY && !warned) {
             // Harmless for durability (the log still holds every write); retried next period.

@@ -7,6 +7,7 @@
 #include "engine/audio/audio_components.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/reflection.h"
 #include "engine/device/device_services.h"
 #include "engine/io/content_loader.h"
 #include "engine/physics/scene_physics.h"
@@ -100,7 +101,8 @@ void GameController::on_create() {
     SetSlider();
     store.set_int("gun", 1);
     if (levelNo) levelNo->set_text(std::to_string(store.get_int("CurrentLevel", 0) + 1));
-    if (carController) carController->set_nitrous(false);
+    if (auto* vc = selected_car() ? selected_car()->get_component<pkg::vehicle::VehicleController>() : nullptr)
+        vc->set_nitrous(false);
 
     switch (current_level_) {
     case 0:
@@ -130,8 +132,26 @@ void GameController::on_start() {
     if (store.get_int("ReSpawn", 0) != 0) {
         set_hud(true);
         store.set_int("ReSpawn", 0);
+        tell_escort_to_start_at_checkpoint();
     }
     store.set_int("CheckPoint", 0);
+}
+
+void GameController::tell_escort_to_start_at_checkpoint() {
+    // The helicopter escort belongs to the set-piece module; it is reached by its type name and
+    // its flag set through its registered field, so a level without one needs nothing here.
+    const auto escorts = engine().find_components_by_type_name("HeliMoveWithCar");
+    if (escorts.empty()) return;
+    engine::Component* escort = escorts.front();
+    const engine::FieldInfo* flag = escort->type() ? escort->type()->find_field("StartHeliOnCheckPoint") : nullptr;
+    if (!flag) {
+        spdlog::error("{}: {} has no field 'StartHeliOnCheckPoint'", describe(), escort->describe());
+        return;
+    }
+    engine::FieldContext ctx;
+    ctx.self = &escort->object();
+    ctx.types = &engine().types();
+    engine::guarded(&object(), [&] { flag->read(escort, engine::Json(true), ctx); });
 }
 
 void GameController::on_update() {

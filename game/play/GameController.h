@@ -120,6 +120,7 @@ private:
     engine::Routine LoadScene(std::string name);
     void set_car_animator(bool enabled);
     void start_count_down();
+    void tell_escort_to_start_at_checkpoint();
 
     engine::ComponentRef<pkg::vehicle::VehicleController> carController;
     int Toatalcoins = 0;

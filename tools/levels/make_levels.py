@@ -264,10 +264,13 @@ def setpiece_prefabs():
             rotation_comp(180.0, 2, "Rotationobj")), children=[spark((0.45, 0, 0))]),
                   obj("CoinBurst", active=False, position=(0, 1.1, 0), components=comps(
                       comp("ParticleSystem", play_on_awake=True)))])
-    # The arch stays; its trigger counts once and switches itself off.
+    # The arch stays; its trigger counts once and switches itself off. The trigger's object is the
+    # respawn pose, 5 m past the arch, with its box back under the arch: a car resumed there after a
+    # respawn starts past the box instead of passing the checkpoint again. "Entry" marks the box.
     p["checkpoint"] = obj("CheckPointArch", components=mesh("checkpoint_arch", (1.2, 1.1, 1)), children=[
-        obj("Trigger", position=(0, SPAWN_HEIGHT, 0), components=comps(
-            comp("CheckPoint"), box_collider((ROAD_WIDTH, 4, 2), center=(0, 1.4, 0), trigger=True)))])
+        obj("Trigger", position=(0, SPAWN_HEIGHT, 5), components=comps(
+            comp("CheckPoint"), box_collider((ROAD_WIDTH, 4, 2), center=(0, 1.4, -5), trigger=True)),
+            children=[obj("Entry", position=(0, 0, -5))])])
     p["arrow"] = obj("Arrow", tag="arrow", components=comps(
         box_collider((4, 3, 1.5), center=(0, 1.5, 0), trigger=True)),
         children=[obj("Sign", position=(0, 1.4, 0), euler=(90, 0, 0), components=mesh(
