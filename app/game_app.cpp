@@ -98,7 +98,8 @@ public:
         const auto& in = app_.input_->state();
         const glm::vec2 screen = app_.ui_->screen_size();
         // The phone controls read touches only while a driving HUD shows them.
-        app_.driving_->set_on_screen_enabled(engine::render::active_onscreen_marker(e) != nullptr);
+        const bool driving = engine::render::active_onscreen_marker(e) != nullptr;
+        app_.driving_->set_on_screen_enabled(driving);
         app_.driving_->update(in, engine::input::CanvasMapping::scale_with_height(screen),
                               e.time().unscaled_delta_time);
 
@@ -108,14 +109,22 @@ public:
         pointer.held = in.pointer_held();
         pointer.released = in.pointer_released_this_frame();
         engine::ui::NavFrame nav;
-        nav.up = in.key_pressed(SDL_SCANCODE_UP) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_UP);
-        nav.down = in.key_pressed(SDL_SCANCODE_DOWN) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-        nav.left = in.key_pressed(SDL_SCANCODE_LEFT) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-        nav.right = in.key_pressed(SDL_SCANCODE_RIGHT) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-        nav.submit = in.key_pressed(SDL_SCANCODE_RETURN) || in.key_pressed(SDL_SCANCODE_KP_ENTER) ||
-                     in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_A);
-        nav.back = in.key_pressed(SDL_SCANCODE_ESCAPE) || in.key_pressed(SDL_SCANCODE_AC_BACK) ||
-                   in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_B);
+        if (driving) {
+            // While driving, arrows, Enter and the pad's buttons steer and brake the car: only the
+            // back key (Esc, Android back, the pad's Start) reaches the UI, to pause.
+            nav.back = in.key_pressed(SDL_SCANCODE_ESCAPE) || in.key_pressed(SDL_SCANCODE_AC_BACK) ||
+                       in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_START);
+        } else {
+            nav.up = in.key_pressed(SDL_SCANCODE_UP) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_UP);
+            nav.down = in.key_pressed(SDL_SCANCODE_DOWN) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            nav.left = in.key_pressed(SDL_SCANCODE_LEFT) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+            nav.right = in.key_pressed(SDL_SCANCODE_RIGHT) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+            nav.submit = in.key_pressed(SDL_SCANCODE_RETURN) || in.key_pressed(SDL_SCANCODE_KP_ENTER) ||
+                         in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_A);
+            nav.back = in.key_pressed(SDL_SCANCODE_ESCAPE) || in.key_pressed(SDL_SCANCODE_AC_BACK) ||
+                       in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_B) ||
+                       in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_START);
+        }
         app_.ui_->feed(pointer, nav);
     }
 

@@ -1,0 +1,577 @@
+// Plays the front of the real `hazardrun` in a window on a private X display, as a player would:
+// mouse clicks through the menu into the first training level, keys to drive, the pause, and a
+// window close; and the menu's keyboard focus from the arrow keys to Play and on to Quit.
+// Diagnostics: a failing check leaves the last frame it saw as a PPM in the test's /tmp folder.
+// The test reads the window's pixels through Xlib and places the pointer from the menu's layout
+// on the 1280x720 reference canvas, scaled to the window the way the game's canvas scales.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "tests/support/xvfb_display.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A child process with its output in a file; killed if it outlives the test.
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const fs::path& log) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool running() {
+        if (pid_ <= 0 || exited_) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            status_ = status;
+        }
+        return !exited_;
+    }
+    // Waits for the exit; false if it did not come within `limit` (the child is then killed).
+    bool wait(std::chrono::seconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (running() && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+        if (!running() && exited_) return true;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        exited_ = true;
+        return false;
+    }
+    bool exited_cleanly() const { return exited_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+    std::string describe_exit() const {
+        if (!exited_) return "still running";
+        if (WIFEXITED(status_)) return "exit status " + std::to_string(WEXITSTATUS(status_));
+        if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
+        return "ended oddly";
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+};
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string shell_quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+int run_tool(const std::string& command) { return std::system(command.c_str()); }
+
+// Runs a command and returns what it printed on stdout (`status` gets its exit status).
+std::string run_capture(const std::string& command, const fs::path& scratch, int* status = nullptr) {
+    const int rc = run_tool(command + " > " + shell_quote(scratch.string()) + " 2>/dev/null");
+    if (status) *status = rc;
+    return read_text(scratch);
+}
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// One captured frame of the game window, top-left origin.
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+
+    bool empty() const { return pixels.empty(); }
+    Rgb at(int x, int y) const {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+    size_t distinct_colours(size_t enough) const {
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < pixels.size() && colours.size() < enough; i += 7)
+            colours.insert(uint32_t(pixels[i].r) << 16 | uint32_t(pixels[i].g) << 8 | uint32_t(pixels[i].b));
+        return colours.size();
+    }
+    // Share of pixels whose colour moved by more than a little between two frames of one size.
+    double changed_share(const Frame& other) const {
+        if (other.width != width || other.height != height || pixels.empty()) return 1.0;
+        size_t changed = 0;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const Rgb& a = pixels[i];
+            const Rgb& b = other.pixels[i];
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24) ++changed;
+        }
+        return static_cast<double>(changed) / static_cast<double>(pixels.size());
+    }
+};
+
+// Colour families of the menu: orange plates, blue mode and level buttons.
+// Tints (hover 0.96, pressed 0.78) keep the family.
+bool is_orange(Rgb c) { return c.r > 170 && c.g > 80 && c.g < 180 && c.b < 90 && c.r > c.g + 50; }
+bool is_blue(Rgb c) { return c.b > 150 && c.r < 110 && c.g > 60 && c.g < 160 && c.b > c.g + 40; }
+bool is_white(Rgb c) { return c.r > 215 && c.g > 215 && c.b > 215; }
+bool is_focus_yellow(Rgb c) { return c.r > 220 && c.g > 180 && c.g < c.r && c.b < 120; }
+
+// The X side of the test: the game window's pixels and its close button.
+class XClient {
+public:
+    explicit XClient(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
+        // A window gone mid-capture is an X error; the default handler would end the test process.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~XClient() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool ok() const { return dpy_ != nullptr; }
+
+    bool size_of(Window w, int& width, int& height) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(dpy_, w, &attributes)) return false;
+        width = attributes.width;
+        height = attributes.height;
+        return width > 0 && height > 0;
+    }
+
+    Frame capture(Window w) {
+        Frame f;
+        int width = 0, height = 0;
+        if (!size_of(w, width, height)) return f;
+        XImage* image = XGetImage(dpy_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return f;
+        f.width = width;
+        f.height = height;
+        f.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        const auto channel = [](unsigned long pixel, unsigned long mask) {
+            if (mask == 0) return 0;
+            int shift = 0;
+            while (!(mask & 1ul)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return static_cast<int>(((pixel >> shift) & mask) * 255ul / mask);
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                f.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = {
+                    channel(p, image->red_mask), channel(p, image->green_mask), channel(p, image->blue_mask)};
+            }
+        XDestroyImage(image);
+        return f;
+    }
+
+    // What a window manager's close button sends: WM_DELETE_WINDOW through WM_PROTOCOLS.
+    bool request_close(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        const Status sent = XSendEvent(dpy_, w, False, NoEventMask, &e);
+        XFlush(dpy_);
+        return sent != 0;
+    }
+
+private:
+    Display* dpy_ = nullptr;
+};
+
+// Writes a frame as a binary PPM, for a look at what the test saw when it fails.
+void save_ppm(const Frame& f, const fs::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << f.width << " " << f.height << "\n255\n";
+    for (const Rgb& c : f.pixels) {
+        const char bytes[3] = {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
+        out.write(bytes, 3);
+    }
+}
+
+// The canvas of the game's UI: 1280x720 reference units, origin bottom-left, y up, scaled by the
+// geometric mean of the width and height ratios (its match of 0.5).
+struct CanvasMap {
+    int width = 1280, height = 720;
+    double scale() const { return std::sqrt((width / 1280.0) * (height / 720.0)); }
+    // A point given as an offset from the canvas centre, in window pixels (top-left, y down).
+    std::pair<int, int> from_centre(double dx, double dy) const {
+        const double s = scale();
+        const double cx = width / s / 2.0 + dx, cy = height / s / 2.0 + dy;
+        return {static_cast<int>(std::lround(cx * s)), static_cast<int>(std::lround(height - cy * s))};
+    }
+    // A point given as an offset from the canvas's top-right corner.
+    std::pair<int, int> from_top_right(double dx, double dy) const {
+        const double s = scale();
+        const double cx = width / s + dx, cy = height / s + dy;
+        return {static_cast<int>(std::lround(cx * s)), static_cast<int>(std::lround(height - cy * s))};
+    }
+};
+
+// Where the menu's elements sit, as offsets from the canvas centre (content/scenes/main_menu.json).
+struct Spot {
+    double x, y;
+};
+constexpr Spot k_play{0, 40};              // 340x90
+constexpr Spot k_cars{0, -60};             // 340x72
+constexpr Spot k_settings{0, -150};        // 340x72
+constexpr Spot k_quit{360, -285};          // 210x60
+constexpr Spot k_training{-360, 0};        // 300x220
+constexpr Spot k_level01{-437.5, 180};     // 150x90
+constexpr Spot k_pause_resume{-160, 40};   // 300x64, blue
+constexpr Spot k_pause_settings{160, 40};  // 300x64, blue
+constexpr Spot k_pause_replay{-160, -60};  // 300x64, orange
+constexpr Spot k_pause_home{160, -60};     // 300x64, orange
+
+class MenuPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        display_ = hrtest::XvfbDisplay::ensure(error);
+        if (!display_) GTEST_SKIP() << "no X display: " << error;
+        if (run_tool("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+        char pattern[] = "/tmp/hazardrun-menu-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        data_ = dir_ / "data";  // does not exist yet: a first start
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        x_ = std::make_unique<XClient>(display_->name());
+        if (!x_->ok()) GTEST_SKIP() << "cannot open X display " << display_->name();
+    }
+    void TearDown() override {
+        game_.reset();
+        x_.reset();
+        if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+    }
+
+    void start_game(const std::vector<std::string>& extra = {}) {
+        log_ = dir_ / "game.log";
+        std::vector<std::string> args{HR_HAZARDRUN_BIN, "--data-dir", data_.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        game_ = std::make_unique<Child>(args, log_);
+        ASSERT_TRUE(game_->started());
+        const auto deadline = Clock::now() + 90s;
+        while (window_ == 0 && game_->running() && Clock::now() < deadline) {
+            std::istringstream in(run_capture("xdotool search --name 'Hazard Run'", dir_ / "window.txt"));
+            unsigned long id = 0;
+            if (in >> id) window_ = static_cast<Window>(id);
+            if (window_ == 0) std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_NE(window_, 0u) << "no game window appeared (" << game_->describe_exit() << ")\n" << read_text(log_);
+        ASSERT_TRUE(x_->size_of(window_, map_.width, map_.height));
+        run_tool("xdotool windowfocus --sync " + std::to_string(window_) + " >/dev/null 2>&1");
+    }
+
+    Frame capture() { return x_->capture(window_); }
+
+    // Polls the window until `seen` holds for a frame; the last frame is kept for failure messages.
+    bool wait_for(const std::function<bool(const Frame&)>& seen, std::chrono::seconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            if (!game_->running()) return false;
+            last_ = capture();
+            if (!last_.empty() && seen(last_)) return true;
+            std::this_thread::sleep_for(250ms);
+        }
+        return false;
+    }
+
+    // Every probe point around a spot (offsets from its centre) in the colour family.
+    bool plate(const Frame& f, Spot s, std::initializer_list<Spot> offsets, bool (*family)(Rgb)) const {
+        for (Spot o : offsets) {
+            const auto [x, y] = map_.from_centre(s.x + o.x, s.y + o.y);
+            if (!family(f.at(x, y))) return false;
+        }
+        return true;
+    }
+    bool main_screen(const Frame& f) const {
+        return plate(f, k_play, {{-140, 25}, {-140, -25}, {140, 25}, {140, -25}}, is_orange) &&
+               plate(f, k_cars, {{-140, 0}, {140, 0}}, is_orange);
+    }
+    // The start scene's loading panel: its title's orange letters across the middle, no menu buttons.
+    bool start_screen(const Frame& f) const {
+        int orange = 0;
+        const auto [left, top] = map_.from_centre(-450, 60 + 40);
+        const auto [right, bottom] = map_.from_centre(450, 60 - 40);
+        for (int y = top; y <= bottom; y += 2)
+            for (int x = left; x <= right; x += 2) orange += is_orange(f.at(x, y));
+        return orange >= 100 && !main_screen(f);
+    }
+    // The focus frame: a yellow outline just outside both side edges of a `width`-wide element.
+    bool focus_on(const Frame& f, Spot s, double width) const {
+        const auto edge_has_yellow = [&](double dx_from, double dx_to) {
+            const auto [x0, y] = map_.from_centre(s.x + dx_from, s.y);
+            const auto [x1, y_unused] = map_.from_centre(s.x + dx_to, s.y);
+            (void)y_unused;
+            for (int x = x0; x <= x1; ++x)
+                if (is_focus_yellow(f.at(x, y))) return true;
+            return false;
+        };
+        const double half = width / 2.0;
+        return edge_has_yellow(-half - 8, -half + 1) && edge_has_yellow(half - 1, half + 8);
+    }
+    bool mode_screen(const Frame& f) const {
+        return plate(f, k_training, {{-120, 80}, {-120, -80}, {120, 80}, {120, -80}}, is_blue) &&
+               !main_screen(f) && !level_screen(f);
+    }
+    bool level_screen(const Frame& f) const {
+        return plate(f, k_level01, {{-55, 30}, {-55, -30}, {55, 30}}, is_blue);
+    }
+    bool pause_panel(const Frame& f) const {
+        // Clear of each button's icon (left) and label (middle).
+        const std::initializer_list<Spot> ends = {{125, 0}, {-100, 26}, {100, -26}};
+        return plate(f, k_pause_resume, ends, is_blue) && plate(f, k_pause_settings, ends, is_blue) &&
+               plate(f, k_pause_replay, ends, is_orange) && plate(f, k_pause_home, ends, is_orange);
+    }
+    // The HUD's pause button, a white sign in the top-right corner (64x64 at -50,-42).
+    bool hud_pause_sign(const Frame& f) const {
+        int white = 0;
+        const auto [cx, cy] = map_.from_top_right(-50, -42);
+        const int half = static_cast<int>(28 * map_.scale());
+        for (int y = cy - half; y <= cy + half; ++y)
+            for (int x = cx - half; x <= cx + half; ++x) white += is_white(f.at(x, y));
+        return white >= 40;
+    }
+
+    void move_to(Spot s) {
+        const auto [x, y] = map_.from_centre(s.x, s.y);
+        move_to_px(x, y);
+    }
+    void move_to_px(int x, int y) {
+        run_tool("xdotool mousemove --window " + std::to_string(window_) + " " + std::to_string(x) + " " +
+                 std::to_string(y) + " >/dev/null 2>&1");
+        std::this_thread::sleep_for(300ms);
+    }
+    // Press and release a frame or more apart, as a hand does.
+    void click_at_px(int x, int y) {
+        move_to_px(x, y);
+        run_tool("xdotool mousedown 1 >/dev/null 2>&1");
+        std::this_thread::sleep_for(200ms);
+        run_tool("xdotool mouseup 1 >/dev/null 2>&1");
+        std::this_thread::sleep_for(300ms);
+    }
+    void click(Spot s) {
+        const auto [x, y] = map_.from_centre(s.x, s.y);
+        click_at_px(x, y);
+    }
+    void key(const std::string& name) {
+        run_tool("xdotool keydown " + name + " >/dev/null 2>&1");
+        std::this_thread::sleep_for(150ms);
+        run_tool("xdotool keyup " + name + " >/dev/null 2>&1");
+        std::this_thread::sleep_for(350ms);
+    }
+    void hold(const std::string& names, bool down) {
+        run_tool(std::string("xdotool ") + (down ? "keydown " : "keyup ") + names + " >/dev/null 2>&1");
+    }
+
+    std::string failure_context(const std::string& name) {
+        if (!last_.empty()) save_ppm(last_, dir_ / (name + ".ppm"));
+        return "last frame: " + (dir_ / (name + ".ppm")).string() + " (" + game_->describe_exit() + ")\n" +
+               read_text(log_);
+    }
+
+    // Waits for the start scene to give way to the main menu; true if the start scene was seen first.
+    void wait_for_menu(bool& saw_start) {
+        wait_for([&](const Frame& f) {
+            saw_start = saw_start || start_screen(f);
+            return saw_start || main_screen(f);
+        }, 120s);
+        ASSERT_TRUE(wait_for([&](const Frame& f) { return main_screen(f); }, 120s))
+            << "the main menu did not show\n" << failure_context("menu");
+    }
+
+    std::string stored(const std::string& key_name) {
+        int status = 0;
+        std::string out = run_capture(shell_quote(HR_HAZARDRUN_BIN) + " --data-dir " + shell_quote(data_.string()) +
+                                          " prefs get " + key_name,
+                                      dir_ / "prefs.txt", &status);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return status == 0 ? out : "(missing)";
+    }
+
+    std::unique_ptr<hrtest::XvfbDisplay> display_;
+    std::unique_ptr<XClient> x_;
+    std::unique_ptr<Child> game_;
+    fs::path dir_, data_, log_;
+    Window window_ = 0;
+    CanvasMap map_;
+    Frame last_;
+};
+
+TEST_F(MenuPlay, MouseIntoTheFirstLevelDrivePauseAndCloseTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    bool saw_start = false;
+    ASSERT_NO_FATAL_FAILURE(wait_for_menu(saw_start));
+    EXPECT_TRUE(saw_start) << "the start scene's loading panel was never seen before the menu";
+
+    click(k_play);
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return mode_screen(f); }, 30s))
+        << "Play did not open the mode screen\n" << failure_context("mode");
+    click(k_training);
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return level_screen(f); }, 30s))
+        << "Training did not open the level screen\n" << failure_context("levels");
+    click(k_level01);
+
+    // Through the loading scene into the level; the HUD shows once the intro hands over.
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return !level_screen(f); }, 30s))
+        << "level 1's button did not leave the level screen\n" << failure_context("level-click");
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return hud_pause_sign(f) && f.distinct_colours(64) >= 32; }, 180s))
+        << "the level's HUD did not show\n" << failure_context("hud");
+
+    // Drive: throttle and steering held; the picture moves while the car does.
+    move_to_px(map_.width / 2, map_.height - 5);  // pointer off the HUD's buttons
+    hold("w Up", true);
+    double driving_change = 0.0;
+    const auto deadline = Clock::now() + 60s;
+    while (driving_change < 0.02 && Clock::now() < deadline && game_->running()) {
+        const Frame a = capture();
+        std::this_thread::sleep_for(1000ms);
+        hold("Left", true);
+        std::this_thread::sleep_for(300ms);
+        hold("Left", false);
+        last_ = capture();
+        driving_change = std::max(driving_change, a.changed_share(last_));
+    }
+    hold("w Up", false);
+    ASSERT_TRUE(game_->running()) << "the game died while driving\n" << failure_context("drive");
+    EXPECT_GE(driving_change, 0.02) << "the picture hardly changed while driving\n" << failure_context("drive");
+
+    // The HUD's pause button, as a player taps it.
+    const auto [pause_x, pause_y] = map_.from_top_right(-50, -42);
+    click_at_px(pause_x, pause_y);
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return pause_panel(f); }, 20s))
+        << "the HUD's pause button did not open the pause panel\n" << failure_context("pause");
+
+    // Paused, the world stands (time scale 0.0001): two frames seconds apart match almost entirely.
+    move_to_px(map_.width / 2, map_.height - 5);
+    std::this_thread::sleep_for(1000ms);
+    const Frame p1 = capture();
+    std::this_thread::sleep_for(2500ms);
+    last_ = capture();
+    const double paused_change = p1.changed_share(last_);
+    EXPECT_LT(paused_change, 0.005) << "the picture kept moving in pause (driving " << driving_change << ")\n"
+                                    << failure_context("paused");
+    EXPECT_LT(paused_change * 4.0, driving_change);
+    std::cout << "share of the picture changed: driving " << driving_change << ", paused " << paused_change << "\n";
+
+    // Esc is the pause panel's back action: it resumes. Then the window closes as a window
+    // manager's close button would close it.
+    key("Escape");
+    EXPECT_TRUE(wait_for([&](const Frame& f) { return !pause_panel(f) && hud_pause_sign(f); }, 20s))
+        << "Esc in pause did not resume play\n" << failure_context("resume");
+    ASSERT_TRUE(x_->request_close(window_));
+    ASSERT_TRUE(game_->wait(120s)) << "the game did not quit on the window's close request\n" << read_text(log_);
+    EXPECT_TRUE(game_->exited_cleanly()) << game_->describe_exit() << "\n" << read_text(log_);
+
+    EXPECT_EQ(stored("CurrentLevel"), "int 0") << "level 1 is level index 0";
+}
+
+// Esc during play should pause as the HUD's pause button does. The gameplay scene gives the back key
+// nothing to do yet (no back action shows while the HUD does), so this stays off until it does.
+TEST_F(MenuPlay, EscapePausesPlay) {
+    ASSERT_NO_FATAL_FAILURE(start_game({"--scene", "GamePlay"}));
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return hud_pause_sign(f) && f.distinct_colours(64) >= 32; }, 180s))
+        << "the level's HUD did not show\n" << failure_context("hud");
+    move_to_px(map_.width / 2, map_.height - 5);
+    key("Escape");
+    EXPECT_TRUE(wait_for([&](const Frame& f) { return pause_panel(f); }, 20s))
+        << "Esc did not open the pause panel during play\n" << failure_context("escape");
+    ASSERT_TRUE(x_->request_close(window_));
+    ASSERT_TRUE(game_->wait(120s)) << read_text(log_);
+    EXPECT_TRUE(game_->exited_cleanly()) << game_->describe_exit() << "\n" << read_text(log_);
+}
+
+TEST_F(MenuPlay, ArrowKeysAndEnterReachPlayThenQuit) {
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    bool saw_start = false;
+    ASSERT_NO_FATAL_FAILURE(wait_for_menu(saw_start));
+    move_to_px(5, map_.height - 5);  // the pointer rests on the background, away from every button
+
+    // The first arrow only shows the focus, on the top-most button (Play); the next ones move it.
+    const auto focus_after = [&](const char* k, Spot s, double width) {
+        key(k);
+        return wait_for([&](const Frame& f) { return focus_on(f, s, width); }, 15s);
+    };
+    ASSERT_TRUE(focus_after("Down", k_play, 340)) << "the first arrow did not show the focus on Play\n"
+                                                  << failure_context("focus-play");
+    EXPECT_TRUE(focus_after("Down", k_cars, 340)) << failure_context("focus-cars");
+    EXPECT_FALSE(focus_on(last_, k_play, 340)) << "two buttons show the focus\n" << failure_context("focus-two");
+    EXPECT_TRUE(focus_after("Down", k_settings, 340)) << failure_context("focus-settings");
+    EXPECT_TRUE(focus_after("Up", k_cars, 340)) << failure_context("focus-cars-again");
+    ASSERT_TRUE(focus_after("Up", k_play, 340)) << "Up did not bring the focus back to Play\n"
+                                                << failure_context("focus-play-again");
+    EXPECT_TRUE(main_screen(last_)) << "arrow keys alone changed the screen";
+    key("Return");
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return mode_screen(f); }, 30s))
+        << "arrows and Enter did not reach Play\n" << failure_context("keys-play");
+
+    // Esc is the back key: the mode screen goes back to the main screen.
+    key("Escape");
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return main_screen(f); }, 30s))
+        << "Esc did not go back from the mode screen\n" << failure_context("keys-back");
+
+    // Down from the top: Play, Cars, Settings, then Rate Us in the bottom row; Right reaches Quit.
+    for (const char* k : {"Down", "Down", "Down", "Down"}) key(k);
+    ASSERT_TRUE(focus_after("Right", k_quit, 210)) << "the focus did not reach Quit\n" << failure_context("focus-quit");
+    ASSERT_TRUE(main_screen(last_)) << "arrow keys alone changed the screen\n" << failure_context("keys-quit");
+    key("Return");
+    ASSERT_TRUE(game_->wait(120s)) << "Enter on Quit did not end the game\n" << failure_context("keys-quit");
+    EXPECT_TRUE(game_->exited_cleanly()) << game_->describe_exit() << "\n" << read_text(log_);
+    const std::string output = read_text(log_);
+    EXPECT_NE(output.find("quit requested"), std::string::npos) << output;
+    EXPECT_EQ(output.find("device: opening"), std::string::npos) << "a store page was opened on the way\n" << output;
+}
+
+}  // namespace
