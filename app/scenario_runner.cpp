@@ -69,7 +69,7 @@ int ScenarioRunner::run_file(const std::filesystem::path& file) {
     Json doc;
     try {
         doc = Json::parse(in);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         std::cerr << "scenario " << file << ": not valid JSON: " << e.what() << "\n";
         return 2;
     }

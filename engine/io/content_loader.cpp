@@ -73,7 +73,8 @@ std::shared_ptr<const Json> ContentLoader::read(const std::string& relative) con
     auto doc = std::make_shared<Json>();
     try {
         *doc = Json::parse(buf.str());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Syntax errors, and numbers too large for any type (out of range), alike.
         throw ContentError({rel, "", "", ""}, std::string("not valid JSON: ") + e.what());
     }
     std::lock_guard lock(cache_mutex_);

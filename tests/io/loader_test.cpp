@@ -178,13 +178,17 @@ TEST_F(LoaderTest, EachKindOfMistakeNamesFileObjectComponentAndField) {
             EXPECT_NE(err.find(c.expected), std::string::npos) << "for " << c.objects << "\n got: " << err;
         }
     }
+    // Broken syntax, and a number too large for any type (the parser reports it as out of range).
     write("broken.json", "{ not json");
+    write("huge.json", R"({"scene": 1e999999})");
     ContentLoader loader(engine, dir);
-    try {
-        loader.build_scene("broken.json");
-        FAIL() << "no error";
-    } catch (const ContentError& e) {
-        EXPECT_NE(std::string(e.what()).find("broken.json: not valid JSON"), std::string::npos) << e.what();
+    for (const char* file : {"broken.json", "huge.json"}) {
+        try {
+            loader.build_scene(file);
+            FAIL() << "no error for " << file;
+        } catch (const ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string(file) + ": not valid JSON"), std::string::npos) << e.what();
+        }
     }
 }
 
