@@ -31,6 +31,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/xvfb_display.h"
 
 extern char** environ;
@@ -41,69 +42,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A child process with its output in a file; killed if it outlives the test.
-class Child {
-public:
-    Child(const std::vector<std::string>& args, const fs::path& log) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (running()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+using hrtest::Child;
+using hrtest::read_text;
 
-    bool started() const { return pid_ > 0; }
-    bool running() {
-        if (pid_ <= 0 || exited_) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            exited_ = true;
-            status_ = status;
-        }
-        return !exited_;
-    }
-    // Waits for the exit; false if it did not come within `limit` (the child is then killed).
-    bool wait(std::chrono::seconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (running() && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
-        if (!running() && exited_) return true;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status_, 0);
-        exited_ = true;
-        return false;
-    }
-    bool exited_cleanly() const { return exited_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
-    std::string describe_exit() const {
-        if (!exited_) return "still running";
-        if (WIFEXITED(status_)) return "exit status " + std::to_string(WEXITSTATUS(status_));
-        if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
-        return "ended oddly";
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int status_ = 0;
-};
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string shell_quote(const std::string& s) {
     std::string out = "'";
