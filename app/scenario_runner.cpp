@@ -363,14 +363,14 @@ Json ScenarioRunner::subject_value(const Json& c, std::string& what, bool& has) 
     return nullptr;
 }
 
-bool ScenarioRunner::compare(const Json& found, const Json& spec, std::string& why) {
+bool ScenarioRunner::compare(const Json& found, const Json& expected, std::string& why) {
     auto num = [](const Json& j) { return j.is_boolean() ? (j.get<bool>() ? 1.0 : 0.0) : j.get<double>(); };
-    if (!spec.is_object()) {
-        const bool ok = (found.is_number() && spec.is_number()) ? std::abs(num(found) - num(spec)) <= 1e-6 : found == spec;
+    if (!expected.is_object()) {
+        const bool ok = (found.is_number() && expected.is_number()) ? std::abs(num(found) - num(expected)) <= 1e-6 : found == expected;
         if (!ok) why = short_json(found);
         return ok;
     }
-    for (auto it = spec.begin(); it != spec.end(); ++it) {
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
         const std::string& op = it.key();
         const Json& v = it.value();
         bool ok = true;
@@ -385,7 +385,7 @@ bool ScenarioRunner::compare(const Json& found, const Json& spec, std::string& w
         else if (op == "at_least") ok = num(found) >= num(v);
         else if (op == "at_most") ok = num(found) <= num(v);
         else if (op == "near") {
-            const double tol = spec.value("within", 1e-3);
+            const double tol = expected.value("within", 1e-3);
             if (v.is_array() && found.is_array() && v.size() == found.size()) {
                 double d2 = 0;
                 for (size_t i = 0; i < v.size(); ++i) d2 += std::pow(num(found[i]) - num(v[i]), 2);
@@ -432,14 +432,14 @@ bool ScenarioRunner::check(const Json& c, std::string& why) {
     const Json found = subject_value(c, what, has);
     if (!has) throw StepError{"bad step: unknown condition " + short_json(c)};
     // Subjects that carry their expectation as their own value: {"scene": "GamePlay"}, {"time_scale": 0.2}.
-    Json spec;
-    if (c.contains("is")) spec = c["is"];
-    else if (c.contains("scene")) spec = c["scene"];
-    else if (c.contains("time_scale")) spec = c["time_scale"];
-    else if (c.contains("clock")) spec = c["clock"];
-    else spec = true;
+    Json expected;
+    if (c.contains("is")) expected = c["is"];
+    else if (c.contains("scene")) expected = c["scene"];
+    else if (c.contains("time_scale")) expected = c["time_scale"];
+    else if (c.contains("clock")) expected = c["clock"];
+    else expected = true;
     std::string w;
-    if (compare(found, spec, w)) return true;
+    if (compare(found, expected, w)) return true;
     why = what + " is " + w;
     return false;
 }

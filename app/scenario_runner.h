@@ -37,7 +37,7 @@ private:
     void step(const Json& s);
     bool check(const Json& condition, std::string& why);
     Json subject_value(const Json& condition, std::string& what, bool& has_subject);
-    bool compare(const Json& found, const Json& spec, std::string& why);
+    bool compare(const Json& found, const Json& expected, std::string& why);
     engine::Object* pick(const Json& target, bool required = true);
     engine::Component* pick_component(engine::Object& o, const std::string& type, const std::string& method = {});
     void run_until(const Json& condition, double timeout, const std::string& label);

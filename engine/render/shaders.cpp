@@ -158,8 +158,8 @@ void main() {
     float shade = diffuse > 0.0 ? sunlight(n) : 0.0;
     vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
     vec3 h = normalize(view_dir + u_to_light);
-    float spec = shininess > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, shininess)) * shininess : 0.0;
-    vec3 colour = base * (ambient + u_light_colour * diffuse * shade) + u_light_colour * spec * shade;
+    float specular = shininess > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, shininess)) * shininess : 0.0;
+    vec3 colour = base * (ambient + u_light_colour * diffuse * shade) + u_light_colour * specular * shade;
     o_colour = vec4(apply_fog(colour), 1.0);
 }
 )";
