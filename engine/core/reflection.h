@@ -414,6 +414,31 @@ MethodInfo make_method(std::string name, R (T::*fn)(A...)) {
 }
 }  // namespace detail
 
+// Registration that writes each name once: a component class opens with HR_COMPONENT(Name), which
+// gives it `Self`, its registered `type_name` and a `register_type` to define next to its code:
+//
+//     void rocks::register_type(engine::TypeRegistry& types) {
+//         types.add<Self>(type_name).HR_FIELD(rock1).HR_FIELD(rock2).HR_METHOD(dropped);
+//     }
+//
+// A name that differs from the member (or an overloaded method) stays explicit:
+// `.field("fill_amount", &Self::fill_amount_)`.
+#define HR_COMPONENT(Name)                                   \
+public:                                                      \
+    using Self = Name;                                       \
+    static constexpr const char* type_name = #Name;          \
+    static void register_type(::engine::TypeRegistry& types);
+
+#define HR_FIELD(member) field(#member, &Self::member)
+#define HR_METHOD(member) method(#member, &Self::member)
+
+// Registers each listed class through its own register_type, in order (bases before the types
+// that take fields from them).
+template <class... Types>
+void register_types(TypeRegistry& types) {
+    (Types::register_type(types), ...);
+}
+
 class TypeRegistry {
 public:
     TypeRegistry() = default;
