@@ -232,8 +232,19 @@ TEST(SettingsStore, AFailedWriteKeepsTheValueLogsOnceAndIsSavedLater) {
         store->set_string("Reward", "Respawn");
         EXPECT_EQ(store->get_int("TotalCash"), 5000);
         EXPECT_EQ(store->get_string("Reward"), "Respawn");
+        EXPECT_FALSE(store->write_failure().empty());
+        EXPECT_FALSE(store->take_write_notice().empty());
+        EXPECT_TRUE(store->take_write_notice().empty()) << "the player is told once";
         writer.release();
         store->set_int("CurrentLevel", 1);  // succeeds, and takes the two unsaved ones along
+        EXPECT_TRUE(store->write_failure().empty());
+
+        ForeignWriter again(file);  // a new spell of failures is noticed anew
+        ASSERT_TRUE(again.locked());
+        store->set_int("TotalCash", 5500);
+        EXPECT_FALSE(store->take_write_notice().empty());
+        again.release();
+        EXPECT_TRUE(store->retry_saving());
     }
     spdlog::set_default_logger(previous);
 
@@ -244,7 +255,7 @@ TEST(SettingsStore, AFailedWriteKeepsTheValueLogsOnceAndIsSavedLater) {
     EXPECT_EQ(failures_logged, 1);
 
     auto store = SettingsStore::open(file);
-    EXPECT_EQ(store->get_int("TotalCash"), 5000);
+    EXPECT_EQ(store->get_int("TotalCash"), 5500);
     EXPECT_EQ(store->get_string("Reward"), "Respawn");
     EXPECT_EQ(store->get_int("CurrentLevel"), 1);
 }
