@@ -174,7 +174,8 @@ TEST(ParticleSystem, SettingsFromContentStartFromThePreset) {
     for (const Bad& b : std::vector<Bad>{{R"({"preset": "lava"})", "one of: blast, boost, confetti"},
                                          {R"({"shape": "cube"})", "cube"},
                                          {R"({"duration": 0})", "duration"},
-                                         {R"({"emision_rate": 3})", "unknown field \"emision_rate\""}}) {
+                                         {R"({"emision_rate": 3})", "unknown field \"emision_rate\""},
+                                         {R"([[1, 2], {"a": [3]}])", "found a list"}}) {
         try {
             f->read(&ps, Json::parse(b.json), ctx);
             ADD_FAILURE() << b.json << " was accepted";
