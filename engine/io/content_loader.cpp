@@ -64,7 +64,8 @@ std::shared_ptr<const Json> ContentLoader::read(const std::string& relative) con
     // Content paths come from content files: keep them inside the content root. Whole path
     // components are compared, so "content-old/..." is not inside "content".
     std::error_code ec;
-    std::filesystem::path root = std::filesystem::absolute(root_, ec).lexically_normal();
+    std::filesystem::path root = std::filesystem::absolute(root_, ec);
+    root = (ec ? root_ : root).lexically_normal();
     if (root.filename().empty()) root = root.parent_path();  // "content/" and "content" alike
     const std::filesystem::path p = (root / rel).lexically_normal();
     const auto [in_root, in_p] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
