@@ -1,6 +1,7 @@
 // Presses are looked up with a ray from the camera that draws the showroom through the pointer.
 #include "game/frontend/CarRotate.h"
 
+#include "engine/core/reflection.h"
 #include <cmath>
 #include <optional>
 
@@ -72,6 +73,14 @@ void CarRotate::on_update() {
         const float degrees = in.axis("Mouse X") * rotationSpeed;
         object().rotate_around(object().position(), engine::Vec3(0.0f, -1.0f, 0.0f), degrees);
     }
+}
+
+void CarRotate::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(Speed)
+        .HR_FIELD(carname)
+        .HR_FIELD(isDrag)
+        .HR_FIELD(rotationSpeed);
 }
 
 }  // namespace game

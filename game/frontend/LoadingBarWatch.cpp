@@ -1,6 +1,7 @@
 // Checked each frame, after the bar's own delayed steps of the previous frame.
 #include "game/frontend/LoadingBarWatch.h"
 
+#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/ui/image.h"
@@ -17,6 +18,12 @@ void LoadingBarWatch::on_update() {
     if (loadingBar->fill_amount() <= k_full) return;
     raised_ = true;
     on_full.invoke();
+}
+
+void LoadingBarWatch::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(loadingBar)
+        .HR_FIELD(on_full);
 }
 
 }  // namespace game

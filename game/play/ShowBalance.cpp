@@ -1,6 +1,7 @@
 // Reads "TotalCash" into the Text on the same object.
 #include "game/play/ShowBalance.h"
 
+#include "engine/core/reflection.h"
 #include <string>
 
 #include "engine/core/object.h"
@@ -10,7 +11,11 @@
 namespace game {
 
 void ShowBalance::on_enable() {
-    if (auto* t = object().get_component<engine::ui::Text>()) t->set_text(std::to_string(prefs().get_int("TotalCash", 0)));
+    if (auto* t = object().get_component<engine::ui::Text>()) t->set_text(std::to_string(read(keys::TotalCash)));
+}
+
+void ShowBalance::register_type(engine::TypeRegistry& types) {
+    types.add<Self>();
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // The glide covers a share of the remaining distance each frame, so it eases out towards point2.
 #include "game/setpieces/lerping.h"
 
+#include "engine/core/reflection.h"
 #include <algorithm>
 
 #include "engine/core/engine.h"
@@ -51,6 +52,14 @@ void lerping::slowcancel() {
     if (!cameras_ready()) return;
     followcamera->set_active(true);
     carcamera->set_active(false);
+}
+
+void lerping::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(followcamera)
+        .HR_FIELD(carcamera)
+        .HR_FIELD(point2)
+        .HR_METHOD(slowcancel);
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // Only the main fire goes out here; a second fire lit by a fire hurdle keeps burning.
 #include "game/setpieces/water.h"
 
+#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
@@ -13,6 +14,10 @@ void water::on_trigger_enter(const engine::Contact& c) {
     if (!c.other || !c.other->compare_tag("Playercar")) return;
     spdlog::info("hfb    sjfs");
     if (playercontrol::instance && playercontrol::instance->fire) playercontrol::instance->fire->stop();
+}
+
+void water::register_type(engine::TypeRegistry& types) {
+    types.add<Self>();
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // Path following: distance along a polyline, placement and facing, the end of a one-way path.
 #include "packages/path/path_follower.h"
 
+#include "engine/core/reflection.h"
 #include <cmath>
 
 #include <spdlog/spdlog.h>
@@ -83,6 +84,20 @@ void PathFollower::place() {
         object().set_pose(p, engine::look_rotation(dir));
     else
         object().set_position(p);
+}
+
+void PathFollower::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(points)
+        .HR_FIELD(path)
+        .HR_FIELD(speed)
+        .HR_FIELD(loop)
+        .HR_FIELD(face_path)
+        .HR_FIELD(move_on_start)
+        .HR_FIELD(on_finished)
+        .HR_METHOD(start_moving)
+        .HR_METHOD(stop_moving)
+        .HR_METHOD(restart);
 }
 
 }  // namespace pkg::path

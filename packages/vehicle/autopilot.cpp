@@ -1,5 +1,6 @@
 #include "packages/vehicle/autopilot.h"
 
+#include "engine/core/reflection.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -231,6 +232,13 @@ VehicleInput Autopilot::update(float dt) {
         }
     }
     return in;
+}
+
+void CourseLine::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(points)
+        .HR_FIELD(speed_kmh)
+        .HR_FIELD(closed);
 }
 
 }  // namespace pkg::vehicle

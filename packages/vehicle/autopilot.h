@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/registration.h"
 #include "packages/vehicle/vehicle_params.h"
 
 namespace pkg::vehicle {
@@ -15,6 +16,7 @@ class VehicleController;
 
 // The racing line of a level, authored as points in its object's local space.
 class CourseLine : public engine::Component {
+    HR_COMPONENT(CourseLine)
 public:
     std::vector<engine::Vec3> points;
     float speed_kmh = 70.0f;  // cruise speed on the straights

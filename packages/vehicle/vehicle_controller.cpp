@@ -473,37 +473,36 @@ void FollowCamera::on_late_update() {
 
 // ---- registration ----
 
-void register_vehicle_types(engine::TypeRegistry& types) {
-    types.add<VehicleController>("VehicleController")
-        .field("car", &VehicleController::car)
-        .field("mobile_control_type", &VehicleController::mobile_control_type)
-        .field("nitrous", &VehicleController::nitrous)
-        .field("max_speed", &VehicleController::max_speed)
-        .field("fuel_capacity", &VehicleController::fuel_capacity)
-        .field("fuel_consumption", &VehicleController::fuel_consumption)
-        .field("engine_on_start", &VehicleController::engine_on_start)
-        .field("on_out_of_fuel", &VehicleController::on_out_of_fuel)
-        .method("start_engine", &VehicleController::start_engine)
-        .method("stop_engine", &VehicleController::stop_engine)
-        .method("reset", &VehicleController::reset)
-        .method("set_nitrous", &VehicleController::set_nitrous)
-        .method("set_mobile_control_type", &VehicleController::set_mobile_control_type)
-        .method("set_max_speed", &VehicleController::set_max_speed)
-        .method("set_fuel", &VehicleController::set_fuel)
-        .method("set_fuel_consumption", &VehicleController::set_fuel_consumption);
-    types.add<FollowCamera>("FollowCamera")
-        .field("target", &FollowCamera::target)
-        .field("distance", &FollowCamera::distance)
-        .field("height", &FollowCamera::height)
-        .field("look_height", &FollowCamera::look_height)
-        .field("smoothing", &FollowCamera::smoothing)
-        .field("fov", &FollowCamera::fov)
-        .field("fov_at_speed", &FollowCamera::fov_at_speed)
-        .method("lose_target", &FollowCamera::lose_target);
-    types.add<CourseLine>("CourseLine")
-        .field("points", &CourseLine::points)
-        .field("speed_kmh", &CourseLine::speed_kmh)
-        .field("closed", &CourseLine::closed);
+void VehicleController::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(car)
+        .HR_FIELD(mobile_control_type)
+        .HR_FIELD(nitrous)
+        .HR_FIELD(max_speed)
+        .HR_FIELD(fuel_capacity)
+        .HR_FIELD(fuel_consumption)
+        .HR_FIELD(engine_on_start)
+        .HR_FIELD(on_out_of_fuel)
+        .HR_METHOD(start_engine)
+        .HR_METHOD(stop_engine)
+        .HR_METHOD(reset)
+        .HR_METHOD(set_nitrous)
+        .HR_METHOD(set_mobile_control_type)
+        .HR_METHOD(set_max_speed)
+        .HR_METHOD(set_fuel)
+        .HR_METHOD(set_fuel_consumption);
+}
+
+void FollowCamera::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(target)
+        .HR_FIELD(distance)
+        .HR_FIELD(height)
+        .HR_FIELD(look_height)
+        .HR_FIELD(smoothing)
+        .HR_FIELD(fov)
+        .HR_FIELD(fov_at_speed)
+        .HR_METHOD(lose_target);
 }
 
 }  // namespace pkg::vehicle

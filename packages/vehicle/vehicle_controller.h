@@ -28,6 +28,7 @@ enum class MobileControlType { touch_buttons = 0, gyro = 1, steering_wheel = 2, 
 // authored under (a helicopter in an intro) the chassis is kinematic and follows the object; let go, it
 // falls from rest where it was released.
 class VehicleController : public engine::Component {
+    HR_COMPONENT(VehicleController)
 public:
     // Content fields.
     std::string car = "car0";
@@ -93,6 +94,7 @@ private:
 // Chase camera: put it on the camera object. Follows `target` (a car) from behind with frame-rate
 // independent smoothing; pulls in when a wall is in the way; widens with speed.
 class FollowCamera : public engine::Component {
+    HR_COMPONENT(FollowCamera)
 public:
     engine::ObjectRef target;
     float distance = 6.5f;
