@@ -176,7 +176,7 @@ void GameController::on_update() {
     call_later("fail", engine().time_scale() * k_fail_panel_delay);
 }
 
-void GameController::start_count_down() { start_routine(CountDown()); }
+void GameController::start_count_down() { count_downs_.push_back(start_routine(CountDown())); }
 
 engine::Routine GameController::CountDown() {
     static constexpr double waits[] = {1.8, 1.8, 1.5, 2.5};
@@ -188,7 +188,11 @@ engine::Routine GameController::CountDown() {
     }
     if (!counterTexts.empty()) set_active(counterTexts[std::min<size_t>(counterTexts.size(), 4) - 1], false);
     set_hud(true);
-    stop_all_routines();
+    // Ends this count-down and any other still running, but never a scene load that Home or Next
+    // started meanwhile: that load must complete.
+    const std::vector<engine::RoutineHandle> count_downs = std::move(count_downs_);
+    count_downs_.clear();
+    for (engine::RoutineHandle h : count_downs) stop_routine(h);
 }
 
 engine::Routine GameController::LoadScene(std::string name) {
@@ -253,6 +257,7 @@ void GameController::ReplayBUtton() {
     engine().set_time_scale(1.0f);
     set_active(loadingPanel, true);
     stop_all_routines();
+    count_downs_.clear();
     start_routine(LoadScene("GamePlay"));
 }
 

@@ -124,6 +124,7 @@ private:
     void tell_escort_to_start_at_checkpoint();
 
     engine::ComponentRef<pkg::vehicle::VehicleController> carController;
+    std::vector<engine::RoutineHandle> count_downs_;  // running count-downs, which end each other
     int Toatalcoins = 0;
     int current_level_ = 0;
     int selected_car_ = 0;
