@@ -1,11 +1,11 @@
 // Presses are looked up with a ray from the camera that draws the showroom through the pointer.
 #include "game/frontend/CarRotate.h"
 
-#include "engine/core/reflection.h"
 #include <cmath>
 #include <optional>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/input/input_source.h"
 #include "engine/physics/scene_physics.h"
 #include "engine/render/scene_components.h"

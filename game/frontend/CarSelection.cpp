@@ -1,7 +1,6 @@
 // Owned cars are stored keys "PurchasedCar" + index; car 0 is marked owned every time the screen starts.
 #include "game/frontend/CarSelection.h"
 
-#include "engine/core/reflection.h"
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -10,10 +9,11 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "game/frontend/CarCard.h"
 #include "game/frontend/car_file.h"
+#include "game/frontend/CarCard.h"
 #include "game/state/prefs.h"
 
 namespace game {

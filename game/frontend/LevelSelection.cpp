@@ -1,10 +1,10 @@
 // Scene changes of the level screen are plain loads; the intermediate scene carries on to the level.
 #include "game/frontend/LevelSelection.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/button.h"
 #include "game/state/prefs.h"
 

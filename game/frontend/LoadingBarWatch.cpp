@@ -1,9 +1,9 @@
 // Checked each frame, after the bar's own delayed steps of the previous frame.
 #include "game/frontend/LoadingBarWatch.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
+#include "engine/core/reflection.h"
 #include "engine/ui/image.h"
 
 namespace game {

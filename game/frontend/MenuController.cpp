@@ -1,11 +1,11 @@
 // Every operation here is a button or slider handler of the menu scene.
 #include "game/frontend/MenuController.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/audio/audio_components.h"
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/device/device_services.h"
 #include "engine/input/driving_controls.h"
 #include "engine/io/content_loader.h"

@@ -1,10 +1,10 @@
 // The mode keys are never written by the game itself; until something sets them the scene's locks stay.
 #include "game/frontend/ModeSelection.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/button.h"
 #include "game/state/prefs.h"
 

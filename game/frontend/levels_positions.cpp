@@ -1,10 +1,10 @@
 // Modes are numbered 1 training, 2 carrier, 3 time trail; any other stored value is no mode.
 #include "game/frontend/levels_positions.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "game/state/prefs.h"
 
 namespace game {

@@ -179,12 +179,12 @@ void GameController::on_update() {
 void GameController::start_count_down() { count_downs_.push_back(start_routine(CountDown())); }
 
 engine::Routine GameController::CountDown() {
-    static constexpr double waits[] = {1.8, 1.8, 1.5, 2.5};
+    static constexpr double k_sign_seconds[] = {1.8, 1.8, 1.5, 2.5};
     co_await engine::wait_seconds(0.2);
     for (size_t i = 0; i < counterTexts.size() && i < 4; ++i) {
         if (i > 0) set_active(counterTexts[i - 1], false);
         set_active(counterTexts[i], true);
-        co_await engine::wait_seconds(waits[i]);
+        co_await engine::wait_seconds(k_sign_seconds[i]);
     }
     if (!counterTexts.empty()) set_active(counterTexts[std::min<size_t>(counterTexts.size(), 4) - 1], false);
     set_hud(true);

@@ -1,14 +1,14 @@
 // The reward count-up: 1 to 4 coins a frame, then the balance is written once.
 #include "game/play/LevelCompleteReward.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/audio/audio_components.h"
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/text.h"
-#include "game/play/PlayerController.h"
 #include "game/play/play_support.h"
+#include "game/play/PlayerController.h"
 #include "game/state/prefs.h"
 
 namespace game {

@@ -1,12 +1,12 @@
 // A mode stage stands in for the level of the run; a resumed run keeps its respawn pose.
 #include "game/play/ModeStages.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
-#include "game/play/GameController.h"
+#include "engine/core/reflection.h"
 #include "game/play/car_body.h"
+#include "game/play/GameController.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
 

@@ -1,13 +1,13 @@
 // When the bar runs full without a respawn, the level fails.
 #include "game/play/Respawn.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/image.h"
-#include "game/play/GameController.h"
 #include "game/play/car_body.h"
+#include "game/play/GameController.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
 

@@ -1,10 +1,10 @@
 // Reads "TotalCash" into the Text on the same object.
 #include "game/play/ShowBalance.h"
 
-#include "engine/core/reflection.h"
 #include <string>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/text.h"
 #include "game/state/prefs.h"
 

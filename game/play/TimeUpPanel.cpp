@@ -1,14 +1,14 @@
 // The out-of-time offer runs on real time because the game stands still behind it.
 #include "game/play/TimeUpPanel.h"
 
-#include "engine/core/reflection.h"
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/image.h"
 #include "game/play/GameController.h"
-#include "game/play/Timer1.h"
 #include "game/play/play_support.h"
+#include "game/play/Timer1.h"
 #include "game/state/prefs.h"
 
 namespace game {

@@ -2,13 +2,13 @@
 // all hold it.
 #include "game/play/Timer1.h"
 
-#include "engine/core/reflection.h"
 #include <cmath>
 #include <cstdio>
 
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/text.h"
 #include "game/play/GameController.h"
 #include "game/play/LevelFail.h"

@@ -1,10 +1,10 @@
 // The car's main fire comes on as it drives into the zone.
 #include "game/setpieces/fireon.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/fx/particle_system.h"
 #include "game/setpieces/playercontrol.h"
 

@@ -1,11 +1,11 @@
 // The glide covers a share of the remaining distance each frame, so it eases out towards point2.
 #include "game/setpieces/lerping.h"
 
-#include "engine/core/reflection.h"
 #include <algorithm>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "game/setpieces/setpiece_support.h"
 #include "packages/vehicle/vehicle_controller.h"
 

@@ -1,10 +1,10 @@
 // Hits and pickups of the player's car.
 #include "game/setpieces/playercontrol.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/fx/particle_system.h"
 #include "game/play/GameController.h"
 #include "game/setpieces/setpiece_support.h"

@@ -1,10 +1,10 @@
 // Only the main fire goes out here; a second fire lit by a fire hurdle keeps burning.
 #include "game/setpieces/water.h"
 
-#include "engine/core/reflection.h"
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/fx/particle_system.h"
 #include "game/setpieces/playercontrol.h"
 

@@ -1,10 +1,10 @@
 // A panel that is shown while paused must still fill at full speed, hence the time scale of 1.
 #include "game/state/LoadingAnimation.h"
 
-#include "engine/core/reflection.h"
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 

@@ -1,12 +1,12 @@
 // Path following: distance along a polyline, placement and facing, the end of a one-way path.
 #include "packages/path/path_follower.h"
 
-#include "engine/core/reflection.h"
 #include <cmath>
 
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/core/time.h"
 
 namespace pkg::path {

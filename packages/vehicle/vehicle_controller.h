@@ -112,9 +112,9 @@ public:
     void on_late_update() override;
 
 private:
-    static constexpr float kDistanceAtSpeed = 0.25f;  // share of `distance` added at top speed
-    static constexpr float kWallMargin = 0.3f;        // stays this far in front of a wall
-    static constexpr float kMinDistance = 0.8f;
+    static constexpr float k_distance_at_speed = 0.25f;  // share of `distance` added at top speed
+    static constexpr float k_wall_margin = 0.3f;        // stays this far in front of a wall
+    static constexpr float k_min_distance = 0.8f;
 
     engine::ObjectRef followed_;
     bool lost_ = false;
