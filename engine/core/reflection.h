@@ -437,7 +437,7 @@ public:
     // The same under the name the class gives itself with HR_COMPONENT.
     template <class T, class Base = void>
     TypeBuilder<T> add() {
-        return add<T, Base>(T::registered_name);
+        return add<T, Base>(T::type_name);
     }
 
     const ComponentType* find(std::string_view name) const;

@@ -15,12 +15,13 @@ class TypeRegistry;
 //         types.add<Self>().HR_FIELD(rock1).HR_FIELD(rock2).HR_METHOD(dropped);
 //     }
 //
-// The registered name is the class name as written. A field or method stored under another name
-// (or an overloaded method) stays explicit: `.field("fill_amount", &Self::fill_amount_)`.
+// The registered name, `type_name`, is the class name as written (`types.add<Self>(type_name)` says
+// the same). A field or method stored under another name (or an overloaded method) stays explicit:
+// `.field("fill_amount", &Self::fill_amount_)`.
 #define HR_COMPONENT(Name)                                     \
 public:                                                        \
     using Self = Name;                                         \
-    static constexpr const char* registered_name = #Name;      \
+    static constexpr const char* type_name = #Name;      \
     static void register_type(::engine::TypeRegistry& types);
 
 #define HR_FIELD(member) field(#member, &Self::member)
