@@ -15,10 +15,6 @@
 
 namespace game {
 
-namespace {
-constexpr float k_default_volume = 1.0f;
-}
-
 void MenuController::on_start() {
     engine::audio::set_master_volume(engine(), read(keys::Volume));
     SetSlider();
