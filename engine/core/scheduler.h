@@ -28,12 +28,22 @@ public:
     // Step 8 of the frame. `skip(owner)` tells whether an owner takes part in nothing any more.
     void tick(double now, const std::function<bool(const void*)>& skip);
     size_t pending_count() const { return live_; }
+    // Queue entries held, cancelled ones included until they are compacted away (at most about
+    // twice the pending calls).
+    size_t queued_count() const { return heap_.size(); }
 
 private:
+    static constexpr uint32_t k_none = UINT32_MAX;
+    struct OwnerCalls {
+        uint32_t head = k_none;
+        uint32_t count = 0;
+    };
     struct Call {
         const void* owner = nullptr;
         const MethodInfo* method = nullptr;
         std::function<void()> run;
+        OwnerCalls* owner_calls = nullptr;  // map nodes stay put, so this survives rehashing
+        uint32_t prev = k_none, next = k_none;  // the owner's other pending calls
         double period = 0.0;
         bool repeating = false;
         bool live = false;
@@ -52,14 +62,20 @@ private:
             return a.due != b.due ? a.due > b.due : a.seq > b.seq;
         }
     };
-    void release(uint32_t slot);
+    // `queued`: the call still has an entry in the heap, which is now stale.
+    void release(uint32_t slot, bool queued);
+    void compact_if_mostly_stale();
     void push(Entry e);
     Entry pop();
+    bool stale(const Entry& e) const { return !calls_[e.slot].live || calls_[e.slot].generation != e.generation; }
 
     std::vector<Call> calls_;
     std::vector<uint32_t> free_;
     std::vector<Entry> heap_;
-    std::unordered_map<const void*, std::vector<uint32_t>> by_owner_;
+    size_t stale_ = 0;  // heap entries of cancelled calls
+    std::unordered_map<const void*, OwnerCalls> by_owner_;
+    std::vector<Entry> deferred_;  // scratch of tick()
+    std::vector<uint32_t> ran_;
     uint64_t next_seq_ = 0;
     size_t live_ = 0;
 };

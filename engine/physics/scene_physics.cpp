@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -575,8 +576,49 @@ struct PhysicsSystem::State {
         return best;
     }
 
+    // What a receiver's components are told: a trigger overlap per (receiver, other object), however
+    // many collider pairs make it up (a car's chassis and its sensor both inside one zone). Enter
+    // comes with the first pair, exit with the last, stay once a step.
+    struct OverlapKey {
+        uint64_t self = 0, other = 0;
+        auto operator<=>(const OverlapKey&) const = default;
+    };
+    struct BodyPair {
+        BodyId a, b;
+        friend bool operator==(const BodyPair&, const BodyPair&) = default;
+    };
+    struct Overlap {
+        std::vector<BodyPair> pairs;
+        bool before = false;  // overlapping as this step began
+        bool told = false;    // its callback of this step went out
+    };
+    std::map<OverlapKey, Overlap> overlaps;
+
+    struct Delivery {
+        size_t event;
+        Object* self;
+        Object* other;
+        Contact contact;
+    };
+    std::vector<Delivery> deliveries;
+
     void dispatch() {
-        for (const ContactEvent& ev : events) {
+        // Pairs that ended without an event (a body removed or rebuilt: deactivation, destruction)
+        // end their overlap silently, as their objects' deactivation does.
+        for (auto it = overlaps.begin(); it != overlaps.end();) {
+            Overlap& o = it->second;
+            std::erase_if(o.pairs, [&](const BodyPair& p) { return !lookup(p.a) || !lookup(p.b); });
+            if (o.pairs.empty()) {
+                it = overlaps.erase(it);
+                continue;
+            }
+            o.before = true;
+            o.told = false;
+            ++it;
+        }
+        deliveries.clear();
+        for (size_t i = 0; i < events.size(); ++i) {
+            const ContactEvent& ev = events[i];
             const SlotRef* ra = lookup(ev.a);
             const SlotRef* rb = lookup(ev.b);
             // Own parts (a car's sensor on its chassis) never meet each other.
@@ -609,21 +651,50 @@ struct PhysicsSystem::State {
                 to_a.relative_velocity = -ev.relative_velocity;
                 to_b.relative_velocity = ev.relative_velocity;
             }
-            // Each receiver hears of it only while both sides still take part.
-            auto send = [&](Object* self, Object* other, const Contact& c) {
-                if (!alive(self) || !alive(other) || !lookup(ev.a) || !lookup(ev.b)) return;
-                switch (ev.type) {
-                    case ContactType::trigger_enter: engine.send_trigger_enter(*self, c); break;
-                    case ContactType::trigger_stay: engine.send_trigger_stay(*self, c); break;
-                    case ContactType::trigger_exit: engine.send_trigger_exit(*self, c); break;
-                    case ContactType::collision_enter: engine.send_collision_enter(*self, c); break;
+            auto deliver = [&](Object* self, Object* other, const Contact& c) {
+                deliveries.push_back(Delivery{i, self, other, c});
+                if (collision) return;
+                Overlap& o = overlaps[OverlapKey{self->id(), other->id()}];
+                const BodyPair pair{ev.a, ev.b};
+                const auto at = std::find(o.pairs.begin(), o.pairs.end(), pair);
+                if (ev.type == ContactType::trigger_exit) {
+                    if (at != o.pairs.end()) o.pairs.erase(at);
+                } else if (at == o.pairs.end()) {
+                    o.pairs.push_back(pair);
                 }
             };
-            send(owner_a, side_b, to_a);
-            if (side_a != owner_a) send(side_a, side_b, to_a);
-            send(owner_b, side_a, to_b);
-            if (side_b != owner_b) send(side_b, side_a, to_b);
+            deliver(owner_a, side_b, to_a);
+            if (side_a != owner_a) deliver(side_a, side_b, to_a);
+            deliver(owner_b, side_a, to_b);
+            if (side_b != owner_b) deliver(side_b, side_a, to_b);
         }
+        // Now that each overlap's state after the step is known, tell the receivers in event order.
+        for (const Delivery& d : deliveries) {
+            const ContactEvent& ev = events[d.event];
+            // Each receiver hears of it only while both sides still take part.
+            if (!alive(d.self) || !alive(d.other) || !lookup(ev.a) || !lookup(ev.b)) continue;
+            if (ev.type == ContactType::collision_enter) {
+                engine.send_collision_enter(*d.self, d.contact);
+                continue;
+            }
+            auto it = overlaps.find(OverlapKey{d.self->id(), d.other->id()});
+            if (it == overlaps.end() || it->second.told) continue;
+            Overlap& o = it->second;
+            const bool after = !o.pairs.empty();
+            if (!o.before && after) {
+                if (ev.type != ContactType::trigger_enter) continue;
+                o.told = true;
+                engine.send_trigger_enter(*d.self, d.contact);
+            } else if (o.before && after) {
+                o.told = true;
+                engine.send_trigger_stay(*d.self, d.contact);
+            } else if (o.before && !after) {
+                if (ev.type != ContactType::trigger_exit) continue;
+                o.told = true;
+                engine.send_trigger_exit(*d.self, d.contact);
+            }
+        }
+        std::erase_if(overlaps, [](const auto& kv) { return kv.second.pairs.empty(); });
     }
 };
 
