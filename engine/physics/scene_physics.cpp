@@ -585,7 +585,7 @@ struct PhysicsSystem::State {
     };
     struct BodyPair {
         BodyId a, b;
-        friend bool operator==(const BodyPair&, const BodyPair&) = default;
+        bool seen = false;  // reported by this step
     };
     struct Overlap {
         std::vector<BodyPair> pairs;
@@ -603,15 +603,17 @@ struct PhysicsSystem::State {
     std::vector<Delivery> deliveries;
 
     void dispatch() {
-        // Pairs that ended without an event (a body removed or rebuilt: deactivation, destruction)
-        // end their overlap silently, as their objects' deactivation does.
+        // An overlap whose receiver or other side has been deactivated or destroyed since the last
+        // step ends silently, as deactivation ends trigger pairs; so do pairs whose bodies went.
         for (auto it = overlaps.begin(); it != overlaps.end();) {
             Overlap& o = it->second;
             std::erase_if(o.pairs, [&](const BodyPair& p) { return !lookup(p.a) || !lookup(p.b); });
-            if (o.pairs.empty()) {
+            if (o.pairs.empty() || !alive(engine.find_by_id(it->first.self)) ||
+                !alive(engine.find_by_id(it->first.other))) {
                 it = overlaps.erase(it);
                 continue;
             }
+            for (BodyPair& p : o.pairs) p.seen = false;
             o.before = true;
             o.told = false;
             ++it;
@@ -655,12 +657,14 @@ struct PhysicsSystem::State {
                 deliveries.push_back(Delivery{i, self, other, c});
                 if (collision) return;
                 Overlap& o = overlaps[OverlapKey{self->id(), other->id()}];
-                const BodyPair pair{ev.a, ev.b};
-                const auto at = std::find(o.pairs.begin(), o.pairs.end(), pair);
+                const auto at = std::find_if(o.pairs.begin(), o.pairs.end(),
+                                             [&](const BodyPair& p) { return p.a == ev.a && p.b == ev.b; });
                 if (ev.type == ContactType::trigger_exit) {
                     if (at != o.pairs.end()) o.pairs.erase(at);
                 } else if (at == o.pairs.end()) {
-                    o.pairs.push_back(pair);
+                    o.pairs.push_back(BodyPair{ev.a, ev.b, true});
+                } else {
+                    at->seen = true;
                 }
             };
             deliver(owner_a, side_b, to_a);
@@ -668,6 +672,9 @@ struct PhysicsSystem::State {
             deliver(owner_b, side_a, to_b);
             if (side_b != owner_b) deliver(side_b, side_a, to_b);
         }
+        // Every pair the world holds is reported each step (enter or stay): one that was not has
+        // ended without an exit (a body taken out of the world and put back).
+        for (auto& [key, o] : overlaps) std::erase_if(o.pairs, [](const BodyPair& p) { return !p.seen; });
         // Now that each overlap's state after the step is known, tell the receivers in event order.
         for (const Delivery& d : deliveries) {
             const ContactEvent& ev = events[d.event];
@@ -682,7 +689,8 @@ struct PhysicsSystem::State {
             Overlap& o = it->second;
             const bool after = !o.pairs.empty();
             if (!o.before && after) {
-                if (ev.type != ContactType::trigger_enter) continue;
+                // Usually with an enter; a stay when a pair the world kept while a side was inactive
+                // comes back to life.
                 o.told = true;
                 engine.send_trigger_enter(*d.self, d.contact);
             } else if (o.before && after) {
