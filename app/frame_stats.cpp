@@ -28,6 +28,7 @@ void FrameStats::add(double seconds) {
         max_ = std::max(max_, seconds);
     }
     ++count_;
+    total_ += seconds;
 }
 
 double FrameStats::percentile(double q) const {

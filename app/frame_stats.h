@@ -22,6 +22,7 @@ public:
     double percentile(double q) const;
     double max() const { return max_; }
     double min() const { return count_ ? min_ : 0.0; }
+    double total() const { return total_; }  // the sum of every frame time, in seconds
     std::string summary() const;  // "frames 600: median 0.21 ms, p95 ..., p99 ..., max ..."
 
 private:
@@ -29,6 +30,7 @@ private:
     std::array<uint64_t, k_buckets> buckets_{};
     uint64_t count_ = 0;
     double min_ = 0.0, max_ = 0.0;
+    double total_ = 0.0;
 };
 
 }  // namespace app

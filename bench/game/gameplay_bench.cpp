@@ -62,7 +62,7 @@ void BM_GamePlayFrame(benchmark::State& state) {
         if (engine::Object* levels = e.find_by_path("/Levels"))
             for (engine::Object* level : levels->children())
                 if (!level->active_self()) e.destroy(*level);
-    // Past the intro and count-down, into the driving.
+    // Past the intro and count-down, into the driving (which lasts past the 1 800 timed frames).
     game.run_frames(600);
     std::vector<double> times;
     for (auto _ : state) {
@@ -80,7 +80,7 @@ void BM_GamePlayFrame(benchmark::State& state) {
     }
     state.counters["objects"] = static_cast<double>(e.object_count());
 }
-BENCHMARK(BM_GamePlayFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_GamePlayFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1800);
 
 // One whole autopilot run; the counters are the run's own frame-time percentiles and its speed in
 // game seconds per second of wall time.
@@ -93,7 +93,9 @@ void BM_AutopilotHeaviestLevel(benchmark::State& state) {
         const auto& stats = game.stats();
         state.counters["finished"] = report.finished ? 1 : 0;
         state.counters["game_s"] = report.seconds;
+        // With the scene load, and the frames alone (what a long session sees).
         state.counters["game_s_per_wall_s"] = wall > 0.0 ? report.seconds / wall : 0.0;
+        state.counters["frames_game_s_per_wall_s"] = stats.total() > 0.0 ? report.seconds / stats.total() : 0.0;
         state.counters["frames"] = static_cast<double>(stats.count());
         state.counters["median_ms"] = stats.percentile(0.5) * 1e3;
         state.counters["p99_ms"] = stats.percentile(0.99) * 1e3;

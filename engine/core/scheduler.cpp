@@ -43,15 +43,64 @@ uint64_t Scheduler::schedule(const void* owner, const MethodInfo* method, std::f
 }
 
 void Scheduler::push(Entry e) {
-    heap_.push_back(e);
-    std::push_heap(heap_.begin(), heap_.end(), Later{});
+    // Calls due beyond the horizon wait in the far heap, so the frame's own pops work on a heap
+    // of the calls due soon: a game with thousands of far-off timeouts pays for them once each,
+    // when they come near, not on every dispatch.
+    push_to(e.due < horizon_ ? near_ : far_, e);
 }
 
-Scheduler::Entry Scheduler::pop() {
-    std::pop_heap(heap_.begin(), heap_.end(), Later{});
-    Entry e = heap_.back();
-    heap_.pop_back();
-    return e;
+void Scheduler::push_to(std::vector<Entry>& heap, Entry e) {
+    heap.push_back(e);
+    size_t i = heap.size() - 1;
+    while (i > 0) {
+        const size_t parent = (i - 1) / k_arity;
+        if (!Later{}(heap[parent], e)) break;
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = e;
+}
+
+Scheduler::Entry Scheduler::pop_from(std::vector<Entry>& heap) {
+    const Entry top = heap.front();
+    const Entry last = heap.back();
+    heap.pop_back();
+    const size_t n = heap.size();
+    if (n == 0) return top;
+    size_t i = 0;
+    for (;;) {
+        const size_t first = i * k_arity + 1;
+        if (first >= n) break;
+        size_t best = first;
+        const size_t end = std::min(first + k_arity, n);
+        for (size_t c = first + 1; c < end; ++c)
+            if (Later{}(heap[best], heap[c])) best = c;
+        if (!Later{}(last, heap[best])) break;
+        heap[i] = heap[best];
+        i = best;
+    }
+    heap[i] = last;
+    return top;
+}
+
+void Scheduler::advance_horizon(double now) {
+    if (now + k_near_window <= horizon_) return;
+    horizon_ = now + k_near_window;
+    while (!far_.empty() && far_.front().due < horizon_) {
+        const Entry e = pop_from(far_);
+        if (stale(e)) {
+            --stale_;
+            continue;
+        }
+        push_to(near_, e);
+    }
+}
+
+void Scheduler::rebuild_heap(std::vector<Entry>& heap) {
+    std::erase_if(heap, [&](const Entry& e) { return stale(e); });
+    std::sort(heap.begin(), heap.end(), [](const Entry& a, const Entry& b) { return Later{}(b, a); });
+    // (A sorted array is a heap of any arity.)
+    if (heap.capacity() > 4 * heap.size() + 1024) heap.shrink_to_fit();
 }
 
 void Scheduler::release(uint32_t slot, bool queued) {
@@ -76,11 +125,10 @@ void Scheduler::release(uint32_t slot, bool queued) {
 void Scheduler::compact_if_mostly_stale() {
     // Cancelled calls leave stale entries behind; once they outnumber the live ones the heap is
     // rebuilt without them, so cancelling costs amortised constant time and keeps no memory.
-    if (stale_ < 64 || stale_ * 2 < heap_.size()) return;
-    std::erase_if(heap_, [&](const Entry& e) { return stale(e); });
-    std::make_heap(heap_.begin(), heap_.end(), Later{});
+    if (stale_ < 64 || stale_ * 2 < near_.size() + far_.size()) return;
+    rebuild_heap(near_);
+    rebuild_heap(far_);
     stale_ = 0;
-    if (heap_.capacity() > 4 * heap_.size() + 1024) heap_.shrink_to_fit();
 }
 
 void Scheduler::cancel(const void* owner, std::string_view method_name) {
@@ -124,8 +172,9 @@ void Scheduler::tick(double now, const std::function<bool(const void*)>& skip) {
     std::vector<uint32_t>& ran = ran_;
     deferred.clear();
     ran.clear();
-    while (!heap_.empty() && heap_.front().due <= now) {
-        Entry e = pop();
+    advance_horizon(now);
+    while (!near_.empty() && near_.front().due <= now) {
+        Entry e = pop_from(near_);
         if (stale(e)) {
             --stale_;
             continue;

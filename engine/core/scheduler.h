@@ -1,5 +1,6 @@
 // Delayed calls: a component's registered method run by name after a delay in game seconds,
-// optionally repeating. A binary heap ordered by (due time, scheduling order).
+// optionally repeating. Heaps ordered by (due time, scheduling order): one for the calls due soon,
+// one for those far off.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ public:
     size_t pending_count() const { return live_; }
     // Queue entries held, cancelled ones included until they are compacted away (at most about
     // twice the pending calls).
-    size_t queued_count() const { return heap_.size(); }
+    size_t queued_count() const { return near_.size() + far_.size(); }
 
 private:
     static constexpr uint32_t k_none = UINT32_MAX;
@@ -65,13 +66,21 @@ private:
     // `queued`: the call still has an entry in the heap, which is now stale.
     void release(uint32_t slot, bool queued);
     void compact_if_mostly_stale();
+    // Four-way heaps: half the depth of binary ones, and a node's children share a cache line or two.
+    static constexpr size_t k_arity = 4;
+    // Calls due within this many game seconds of now sit in the near heap; the rest in the far one.
+    static constexpr double k_near_window = 1.0;
     void push(Entry e);
-    Entry pop();
+    static void push_to(std::vector<Entry>& heap, Entry e);
+    static Entry pop_from(std::vector<Entry>& heap);
+    void advance_horizon(double now);
+    void rebuild_heap(std::vector<Entry>& heap);
     bool stale(const Entry& e) const { return !calls_[e.slot].live || calls_[e.slot].generation != e.generation; }
 
     std::vector<Call> calls_;
     std::vector<uint32_t> free_;
-    std::vector<Entry> heap_;
+    std::vector<Entry> near_, far_;  // every entry of near_ is due before horizon_, of far_ at or after it
+    double horizon_ = 0.0;
     size_t stale_ = 0;  // heap entries of cancelled calls
     std::unordered_map<const void*, OwnerCalls> by_owner_;
     std::vector<Entry> deferred_;  // scratch of tick()
