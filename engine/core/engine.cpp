@@ -166,18 +166,14 @@ void Engine::sync_passes(Object& o) {
 void Engine::list_add(PassList& l, Component& c) {
     c.in_lists_ |= l.bit;
     auto& v = l.items;
-    if (!l.running) {
-        if (!v.empty() && v.back()->order_ > c.order_) l.unsorted = true;
-        v.push_back(&c);
-        return;
-    }
-    // Mid-pass: straight to its place, so a later component still runs in this pass and an earlier
-    // one waits for the next, as if it had been listed all along.
+    // Straight to its place by creation order (a pointer move per listed component, cheaper than
+    // sorting each frame when effects and panels switch on and off). Mid-pass, a later component
+    // still runs in this pass and an earlier one waits for the next, as if it had been listed all along.
     auto at = std::upper_bound(v.begin(), v.end(), c.order_,
                                [](uint64_t order, const Component* x) { return order < x->order_; });
     const auto index = static_cast<size_t>(at - v.begin());
     v.insert(at, &c);
-    if (index <= l.cursor) ++l.cursor;
+    if (l.running && index <= l.cursor) ++l.cursor;
 }
 
 void Engine::tidy(PassList& l) {
@@ -188,10 +184,6 @@ void Engine::tidy(PassList& l) {
             c->in_lists_ &= static_cast<uint8_t>(~l.bit);
             return true;
         });
-    }
-    if (l.unsorted) {
-        l.unsorted = false;
-        std::sort(l.items.begin(), l.items.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
     }
 }
 

@@ -204,14 +204,13 @@ private:
         if (c.destroyed_ || c.object_->destroyed_) return false;
         return include_inactive || c.object_->active_in_hierarchy();
     }
-    // The components one per-frame pass visits, in creation order. Additions outside the pass are
-    // appended and sorted before it runs; removals only clear the component's flag and are
-    // compacted away before the pass (and before destroyed components are freed), so activating
-    // or deactivating a level costs its own components, not the scene's.
+    // The components one per-frame pass visits, in creation order. Additions go straight to their
+    // place; removals only clear the component's flag and are compacted away before the pass (and
+    // before destroyed components are freed), so activating or deactivating a level costs its own
+    // components, not the scene's.
     struct PassList {
         uint8_t bit = 0;
         std::vector<Component*> items;
-        bool unsorted = false;
         bool dirty = false;    // holds components no longer listed
         bool running = false;
         size_t cursor = 0;     // while running: the index being visited
