@@ -178,6 +178,7 @@ void ScenarioRunner::step(const Json& s) {
 
 void ScenarioRunner::run_frames(int frames) {
     for (int i = 0; i < frames; ++i) {
+        for (const auto& hook : frame_hooks_) hook();
         loads_at_frame_start_ = engine().scene_load_count();
         game_.frame();
     }

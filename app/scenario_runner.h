@@ -39,6 +39,8 @@ public:
 
     // The steps and conditions this runner knows; add a module's own before running.
     ScenarioRegistry& registry() { return registry_; }
+    // Called before every frame a scenario runs, for services that run beside the game's frame.
+    void add_frame_hook(std::function<void()> hook) { frame_hooks_.push_back(std::move(hook)); }
 
     // ---- for step and condition handlers ----
     GameApp& game() { return game_; }
@@ -92,6 +94,7 @@ private:
     std::filesystem::path base_dir_;
     std::map<std::string, int> fixture_scenes_;  // scene files loaded by path: their build index
     std::map<std::string, Json> kept_;
+    std::vector<std::function<void()>> frame_hooks_;
     uint64_t loads_at_frame_start_ = 0;
     std::vector<std::string> log_since_start_;
     std::vector<std::string> log_since_dump_;
