@@ -54,7 +54,7 @@ const Readout k_readouts[] = {
 };
 
 // Journal channels the dump lists.
-const char* const k_dump_channels[] = {"analytics", "ads", "sound", "device"};
+const char* const k_dump_channels[] = {"analytics", "ads", "remote", "sound", "device"};
 
 Json field_value(engine::Component& c, const std::string& field) {
     if (!c.type()) return nullptr;
@@ -192,8 +192,8 @@ bool ScenarioRunner::scene_changed() const { return game_.engine().scene_load_co
 
 void ScenarioRunner::run_until(const Json& condition, double timeout, const std::string& label) {
     if (!std::isfinite(timeout) || timeout < 0) bad_step("\"timeout\" is a number of seconds, 0 or more");
+    if (timeout > 1e7) bad_step("\"timeout\" is too long (at most 10000000 s)");
     const double frames = timeout / engine::Time::k_headless_frame + 0.5;
-    if (frames > 1e9) bad_step("\"timeout\" is too long");
     const int max_frames = static_cast<int>(frames);
     std::string why;
     for (int i = 0; i <= max_frames; ++i) {

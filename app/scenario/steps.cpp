@@ -36,18 +36,15 @@ engine::Vec3 vec3_option(const Json& s, const char* key) {
     return v;
 }
 
-// A count of frames or seconds: a finite number, 0 or more.
+// A count of frames or seconds: a finite number, 0 or more, and no more than a run can count.
 double amount(const Json& v, const char* key) {
     if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0)
         bad_step(std::string("\"") + key + "\" is a number, 0 or more");
+    if (v.get<double>() > 1e7) bad_step(std::string("\"") + key + "\" is too large (at most 10000000)");
     return v.get<double>();
 }
 
-int frame_count(const Json& v, const char* key) {
-    const double n = amount(v, key);
-    if (n > 1e8) bad_step(std::string("\"") + key + "\" is too large");
-    return static_cast<int>(n);
-}
+int frame_count(const Json& v, const char* key) { return static_cast<int>(amount(v, key)); }
 
 // A build-list scene by name or index; -1 when there is none. Numbers of any size are safe.
 int build_index(engine::Engine& eng, const Json& l) {
