@@ -15,9 +15,10 @@ using Json = nlohmann::json;
 
 namespace {
 
-// Steps nest conditions a few levels deep; far deeper input is refused before anything walks it
-// recursively (printing it, copying it, checking it).
-constexpr size_t k_max_depth = 64;
+// Steps nest conditions a few levels deep and fixture scenes nest objects; far deeper input is
+// refused before anything walks it recursively (printing it, copying it, checking it). The same
+// limit as the content loader's files.
+constexpr size_t k_max_depth = 256;
 
 bool deeper_than(const Json& root, size_t limit) {
     std::vector<std::pair<const Json*, size_t>> todo{{&root, 1}};

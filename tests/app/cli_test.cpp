@@ -87,7 +87,7 @@ TEST_F(CommandLine, BadScenariosFailWithAMessage) {
     deep += "}]}";
     const std::string unwritable = (dir_ / "no" / "such" / "folder" / "dump.json").string();
     const std::vector<ScenarioCase> cases = {
-        {"nested 100000 deep", "exit status 2", "nested more than 64 levels deep", deep},
+        {"nested 100000 deep", "exit status 2", "nested more than 256 levels deep", deep},
         {"scene number past int", "exit status 1", "no scene 99999999999", R"([{"load": 99999999999}])"},
         {"scene name of digits past int", "exit status 1", "no scene \"99999999999\"", R"([{"load": "99999999999"}])"},
         {"dump it cannot write", "exit status 1", "cannot write the dump to " + unwritable,
