@@ -3,11 +3,11 @@
 #include "app/scenario_runner.h"
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
 
 #include "engine/core/log.h"
 #include "engine/device/recording_device_services.h"
+#include "engine/io/json_file.h"
 
 namespace app {
 
@@ -15,10 +15,10 @@ using Json = nlohmann::json;
 
 namespace {
 
-// Steps nest conditions a few levels deep and fixture scenes nest objects; far deeper input is
-// refused before anything walks it recursively (printing it, copying it, checking it). The same
-// limit as the content loader's files.
-constexpr size_t k_max_depth = 256;
+// Steps nest conditions a few levels deep. Files are read with the engine's nesting limit; a
+// scenario given as a value is held to the same before anything walks it recursively (printing
+// it, copying it, checking it).
+constexpr size_t k_max_depth = engine::io::max_json_depth;
 
 bool deeper_than(const Json& root, size_t limit) {
     std::vector<std::pair<const Json*, size_t>> todo{{&root, 1}};
@@ -105,21 +105,11 @@ void ScenarioRunner::collect_log() {
 
 int ScenarioRunner::run_file(const std::filesystem::path& file) {
     base_dir_ = file.parent_path();
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        std::cerr << "scenario: " << file << " is a folder, not a scenario file\n";
-        return 2;
-    }
-    std::ifstream in(file);
-    if (!in) {
-        std::cerr << "scenario: cannot open " << file << "\n";
-        return 2;
-    }
     Json doc;
     try {
-        doc = Json::parse(in);
-    } catch (const Json::exception& e) {
-        std::cerr << "scenario " << file << ": not valid JSON: " << e.what() << "\n";
+        doc = engine::io::read_json_file(file);
+    } catch (const engine::io::JsonError& e) {
+        std::cerr << "scenario " << file << ": " << e.what() << "\n";
         return 2;
     }
     return run(doc, file.filename().string());
@@ -219,18 +209,11 @@ Json ScenarioRunner::read_file_spec(const Json& spec, std::string& label) const 
         bad_step("a file is given as {\"file\": \"path relative to the scenario\"}");
     const std::filesystem::path p = (base_dir_ / spec["file"].get<std::string>()).lexically_normal();
     label = p.string();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) fail_step("cannot open " + label + ": not a file");
-    std::ifstream in(p, std::ios::binary);
-    if (!in) fail_step("cannot open " + label);
-    Json doc;
     try {
-        doc = Json::parse(in);
-    } catch (const Json::exception& e) {
-        fail_step(label + ": not valid JSON: " + e.what());
+        return engine::io::read_json_file(p);
+    } catch (const engine::io::JsonError& e) {
+        fail_step(label + ": " + e.what());
     }
-    if (deeper_than(doc, k_max_depth)) fail_step(label + ": nested more than " + std::to_string(k_max_depth) + " levels deep");
-    return doc;
 }
 
 int ScenarioRunner::fixture_scene_index(const std::filesystem::path& file, const std::string& scene_name,

@@ -68,7 +68,7 @@ TEST_F(CommandLine, BadOptionsFailWithAMessage) {
         {"scene number past int", {"--headless", "--frames", "1", "--scene", "99999999999"}, "exit status 2",
          "no scene \"99999999999\""},
         {"scene number past the list", {"--headless", "--frames", "1", "--scene", "7"}, "exit status 2", "no scene \"7\""},
-        {"a folder as the scenario", {"--scenario", dir_.string()}, "exit status 2", "is a folder"},
+        {"a folder as the scenario", {"--scenario", dir_.string()}, "exit status 2", "it is a folder"},
         {"a missing scenario", {"--scenario", (dir_ / "none.json").string()}, "exit status 2", "cannot open"},
     };
     for (const Case& c : cases) {
@@ -87,14 +87,14 @@ TEST_F(CommandLine, BadScenariosFailWithAMessage) {
     deep += "}]}";
     const std::string unwritable = (dir_ / "no" / "such" / "folder" / "dump.json").string();
     const std::vector<ScenarioCase> cases = {
-        {"nested 100000 deep", "exit status 2", "nested more than 256 levels deep", deep},
+        {"nested 100000 deep", "exit status 2", "nested more than 256", deep},
         {"scene number past int", "exit status 1", "no scene 99999999999", R"([{"load": 99999999999}])"},
         {"scene name of digits past int", "exit status 1", "no scene \"99999999999\"", R"([{"load": "99999999999"}])"},
         {"dump it cannot write", "exit status 1", "cannot write the dump to " + unwritable,
          R"([{"load": "Start"}, {"dump": ")" + unwritable + R"("}])"},
         {"scene file with an unknown component", "exit status 1", "component NoSuchComponent: unknown component type",
          R"([{"load": {"file": ")" + fixtures + R"(broken_scene.json"}}])"},
-        {"a folder as a scene file", "exit status 1", "not a file", R"([{"load": {"file": "."}}])"},
+        {"a folder as a scene file", "exit status 1", "it is a folder", R"([{"load": {"file": "."}}])"},
         {"a prefab that is not there", "exit status 1", "prefab \"none/such\"",
          R"([{"load": "Start"}, {"spawn": "none/such"}])"},
         {"an animator parameter that is not there", "exit status 1", "has no parameter \"Speed\"",
