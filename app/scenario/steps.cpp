@@ -74,9 +74,10 @@ int fixture_scene(ScenarioRunner& r, const Json& spec, std::shared_ptr<std::stri
         name = (*doc)["scene"].get<std::string>();
     engine::SceneEntry entry;
     entry.prepare = [doc] { return std::static_pointer_cast<const void>(doc); };
-    entry.build = [&r, doc, label, error](engine::Engine&, const void*) {
+    engine::io::ContentLoader* loader = &r.game().loader();
+    entry.build = [loader, doc, label, error](engine::Engine&, const void*) {
         try {
-            r.game().loader().build_scene(label, *doc);
+            loader->build_scene(label, *doc);
         } catch (const engine::io::ContentError& e) {
             *error = e.what();
         }
