@@ -51,7 +51,9 @@ struct Reader {
         if (!o.is_object()) return fail(where, "expected an object");
         return flag(o, "fill", u.fill, where) && number(o, "probability", u.probability, where, 0.0, 1.0) &&
                number(o, "latency_s", u.latency_s, where, 0.0, 600.0) && text(o, "failure", u.failure, where) &&
-               text(o, "creative", u.creative, where);
+               text(o, "creative", u.creative, where) && flag(o, "rewarded", u.rewarded, where) &&
+               text(o, "reward_type", u.reward_type, where) &&
+               number(o, "reward_amount", u.reward_amount, where, 0.0, 1e9);
     }
     bool creative(const nlohmann::json& o, Creative& c, const std::string& where) {
         if (!o.is_object()) return fail(where, "expected an object");
@@ -127,6 +129,31 @@ Creative NetworkInventory::creative_for(const UnitSpec& spec) const {
     if (auto it = creatives.find(spec.creative); it != creatives.end()) return it->second;
     if (!creatives.empty()) return creatives.begin()->second;
     return Creative{};
+}
+
+FillDecider::Decision FillDecider::decide(const std::string& unit) {
+    Decision d;
+    d.spec = inventory_.spec_for(unit);
+    d.creative = inventory_.creative_for(d.spec);
+    std::lock_guard lock(mutex_);
+    const double draw = std::uniform_real_distribution<double>(0.0, 1.0)(rng_);
+    FillOverride how = FillOverride::inventory;
+    if (auto it = overrides_.find(unit); it != overrides_.end()) how = it->second;
+    switch (how) {
+    case FillOverride::fill: d.filled = true; break;
+    case FillOverride::fail: d.filled = false; break;
+    case FillOverride::inventory: d.filled = d.spec.fill && draw < d.spec.probability; break;
+    }
+    if (!d.filled) d.failure = d.spec.failure.empty() ? "No fill." : d.spec.failure;
+    return d;
+}
+
+void FillDecider::set_override(const std::string& unit, FillOverride how) {
+    std::lock_guard lock(mutex_);
+    if (how == FillOverride::inventory)
+        overrides_.erase(unit);
+    else
+        overrides_[unit] = how;
 }
 
 bool AdInventory::parse(const nlohmann::json& doc, const std::string& origin, AdInventory& out, std::string& error) {

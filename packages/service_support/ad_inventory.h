@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ struct UnitSpec {
     double latency_s = 0.5;    // from load to loaded or failed
     std::string failure = "No fill.";
     std::string creative;      // a name from the network's creatives
+    bool rewarded = false;     // network U: a rewarded placement
+    std::string reward_type = "Reward";
+    double reward_amount = 1.0;
 };
 
 struct NetworkInventory {
@@ -53,6 +58,34 @@ struct AdInventory {
     // Fields checked as they are read; an error names the file and the field.
     static bool load(const std::filesystem::path& file, AdInventory& out, std::string& error);
     static bool parse(const nlohmann::json& doc, const std::string& origin, AdInventory& out, std::string& error);
+};
+
+// A test or scenario step can make a unit fill or fail whatever the inventory says.
+enum class FillOverride { inventory, fill, fail };
+
+// Decides, when a load completes, whether it filled: the inventory's odds drawn from the network's
+// own seeded generator, unless an override says otherwise. Thread-safe.
+class FillDecider {
+public:
+    FillDecider(NetworkInventory inventory, uint64_t seed) : inventory_(std::move(inventory)), rng_(seed) {}
+
+    struct Decision {
+        bool filled = false;
+        std::string failure;
+        UnitSpec spec;
+        Creative creative;
+    };
+    Decision decide(const std::string& unit);
+    // The load latency of a unit (from the inventory; an override does not change it).
+    double latency_s(const std::string& unit) const { return inventory_.spec_for(unit).latency_s; }
+    void set_override(const std::string& unit, FillOverride how);
+    const NetworkInventory& inventory() const { return inventory_; }
+
+private:
+    const NetworkInventory inventory_;
+    std::mutex mutex_;
+    std::mt19937_64 rng_;
+    std::map<std::string, FillOverride> overrides_;
 };
 
 }  // namespace services

@@ -120,6 +120,12 @@ bool AdStage::handle_input(const AdInput& input) {
     const AdEnd close_as = current_->p.kind == AdKind::interstitial ? AdEnd::closed
                            : played                                  ? AdEnd::finished
                                                                      : AdEnd::closed;
+    if (input.pointer_pressed && inside(cta_rect_locked(), input.pointer)) {
+        auto click = current_->p.on_click;
+        lock.unlock();
+        if (click) click();
+        return true;
+    }
     if (can_close_locked()) {
         if (input.back || input.confirm || (input.pointer_pressed && inside(close_rect_locked(), input.pointer)))
             finish(close_as, lock);
@@ -138,6 +144,14 @@ int AdStage::add_banner(std::string network, std::string unit, glm::vec2 size_dp
     const int id = next_banner_++;
     banners_[id] = Banner{std::move(network), std::move(unit), size_dp, anchor, std::move(creative), std::move(on_click)};
     return id;
+}
+
+void AdStage::set_banner_creative(int id, Creative creative, std::function<void()> on_click) {
+    std::lock_guard lock(mutex_);
+    if (auto it = banners_.find(id); it != banners_.end()) {
+        it->second.creative = std::move(creative);
+        it->second.on_click = std::move(on_click);
+    }
 }
 
 void AdStage::set_banner_visible(int id, bool visible) {
@@ -199,6 +213,12 @@ AdStage::Rect AdStage::skip_rect_locked() const {
     return {{screen_.x - s * 3.5f, screen_.y - s * 1.5f}, {screen_.x - s * 0.5f, screen_.y - s * 0.5f}};
 }
 
+AdStage::Rect AdStage::cta_rect_locked() const {
+    const float k = std::min(screen_.x, screen_.y) / k_phone_short_side_dp;
+    const glm::vec2 min(24 * k, screen_.y * 0.70f);
+    return {min, min + glm::vec2(180 * k, 40 * k)};
+}
+
 // ---- screen ----
 
 void AdStage::set_screen_size(glm::vec2 points) {
@@ -253,8 +273,9 @@ void AdStage::draw(ImDrawList* list, ImFont* font) const {
     text(16.0f, ImVec2(margin, screen_.y * 0.22f + 44 * k), dim, cr.body, screen_.x - 2 * margin);
     text(11.0f, ImVec2(margin, 12 * k), dim, "Stand-in ad (network " + current_->p.network + "): no advertiser, no money");
 
-    // A call-to-action button, drawn only: a stand-in ad leads nowhere.
-    const ImVec2 cta_min(margin, screen_.y * 0.70f), cta_max(margin + 180 * k, screen_.y * 0.70f + 40 * k);
+    // The call-to-action: pressing it tells the network, but a stand-in ad leads nowhere.
+    const Rect cta = cta_rect_locked();
+    const ImVec2 cta_min(cta.min.x, cta.min.y), cta_max(cta.max.x, cta.max.y);
     list->AddRectFilled(cta_min, cta_max, cr.accent, 6 * k);
     text(16.0f, ImVec2(cta_min.x + 12 * k, cta_min.y + 10 * k), IM_COL32(20, 20, 20, 255), cr.call_to_action);
 

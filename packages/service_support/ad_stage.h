@@ -4,9 +4,10 @@
 // ad shows, the stage holds the game, as a phone app is held behind an ad: the app loop runs no
 // game frame, mutes the sound and gives the stage all input until the ad ends.
 //
-// Main thread only: the networks present ads from their show calls (main thread) and hear how an
-// ad ended through callbacks the stage runs on the main thread, inside frame() or handle_input();
-// they raise their own events from their worker threads after that.
+// Its state is guarded, so a network's worker may flip a banner's visibility; frame(), draw() and
+// handle_input() belong to the main thread (the app loop), and the callbacks they run (an ad's
+// end, its reward, a click) run there, inside those calls. The networks raise their own events
+// from their worker threads after that.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,7 @@ struct Presentation {
     Creative creative;
     std::function<void()> on_reward;     // once, when a rewarded video has played to its end
     std::function<void(AdEnd)> on_end;  // once, when the ad is gone
+    std::function<void()> on_click;     // the call-to-action was pressed (the player would leave the app)
 };
 
 // Input while the game is held, or a tap that may land on a banner; positions in window points.
@@ -76,6 +78,8 @@ public:
     // ---- banners, in density-independent units ----
     int add_banner(std::string network, std::string unit, glm::vec2 size_dp, BannerAnchor anchor, Creative creative,
                    std::function<void()> on_click);
+    // What a banner shows once its load filled, and what a click on it does.
+    void set_banner_creative(int id, Creative creative, std::function<void()> on_click);
     void set_banner_visible(int id, bool visible);
     void set_banner_anchor(int id, BannerAnchor anchor);
     void remove_banner(int id);
@@ -119,6 +123,7 @@ private:
     Rect banner_rect_locked(const Banner& b) const;
     Rect close_rect_locked() const;
     Rect skip_rect_locked() const;
+    Rect cta_rect_locked() const;
     bool can_close_locked() const;
     bool can_skip_locked() const;
     // Takes the current ad off the stage; its callbacks run after the lock is released.
