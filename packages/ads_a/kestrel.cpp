@@ -60,6 +60,12 @@ void Network::initialize(std::function<void(const InitializationStatus&)> on_com
     });
 }
 
+void Network::set_fill_override(const std::string& unit_id, services::FillOverride how) {
+    static const char* names[] = {"inventory", "fill", "fail"};
+    journal("test.set_fill", {{"unit", unit_id}, {"fill", names[static_cast<int>(how)]}});
+    fill_.set_override(unit_id, how);
+}
+
 void Network::set_request_configuration(const RequestConfiguration& configuration) {
     {
         std::lock_guard lock(mutex_);

@@ -253,6 +253,12 @@ std::shared_ptr<PlacementContent> Network::get_placement_content(const std::stri
     return std::shared_ptr<PlacementContent>(new ShowAdPlacementContent(*this, placement_id, rewarded));
 }
 
+void Network::set_fill_override(const std::string& placement_id, services::FillOverride how) {
+    static const char* names[] = {"inventory", "fill", "fail"};
+    journal("test.set_fill", {{"placement", placement_id}, {"fill", names[static_cast<int>(how)]}});
+    fill_.set_override(placement_id, how);
+}
+
 void Network::set_placement_ready(const std::string& placement_id, bool ready) {
     journal("test.set_placement_ready", {{"placement", placement_id}, {"ready", ready}});
     {
