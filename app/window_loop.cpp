@@ -221,6 +221,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (options.quit_after >= 0 && elapsed >= options.quit_after) running = false;
         window->swap();
     }
+    if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);
     if (options.print_stats && !draw_calls.empty()) {
         auto median_max = [](auto v) {
