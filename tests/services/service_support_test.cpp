@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "packages/service_support/ad_inventory.h"
+#include "packages/service_support/http_client.h"
 #include "packages/service_support/source_fetch.h"
 #include "packages/service_support/worker.h"
 #include "tests/services/service_test_support.h"
@@ -76,6 +77,21 @@ TEST(AdInventory, ShippedFileLoadsAndErrorsNameTheField) {
         EXPECT_FALSE(services::AdInventory::parse(nlohmann::json::parse(c.doc), "inv.json", inv, error));
         EXPECT_NE(error.find(std::string("inv.json: ") + c.names), std::string::npos) << error;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Urls, WhatGoesToTheLogLeavesOutUsersPasswordsAndQueries) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://cdn.example.org/remote.json", "https://cdn.example.org/remote.json"},
+        {"https://user:secret@cdn.example.org/remote.json", "https://cdn.example.org/remote.json"},
+        {"http://127.0.0.1:8123/?query=INSERT&password=secret", "http://127.0.0.1:8123/?..."},
+        {"https://host/doc#token", "https://host/doc?..."},
+        {"/home/player/remote.json", "/home/player/remote.json"},
+    };
+    for (const auto& [url, logged] : cases) EXPECT_EQ(services::redact_url(url), logged) << url;
 }
 
 }  // namespace
