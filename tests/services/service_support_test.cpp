@@ -56,6 +56,16 @@ TEST(Sources, AUrlAFileAndWhatIsRefused) {
     }
 }
 
+TEST(Sources, ASlowServerRunsIntoTheTimeOut) {
+    services_test::LoopbackServer server;
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto r = services::fetch_source(server.url("/slow"), 0.2);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.response_code, 0);
+    EXPECT_LT(took, 1.5);
+}
+
 TEST(AdInventory, ShippedFileLoadsAndErrorsNameTheField) {
     services::AdInventory inv;
     std::string error;
