@@ -157,7 +157,7 @@ private:
     std::atomic<bool> loaded_{false};
     std::mutex mutex_;
     std::string unit_;
-    services::UnitSpec spec_;
+    services::UnitEntry entry_;
     services::Creative creative_;
 };
 
@@ -185,7 +185,7 @@ private:
     std::string unit_;
     std::atomic<bool> loaded_{false};
     std::mutex mutex_;
-    services::UnitSpec spec_;
+    services::UnitEntry entry_;
     services::Creative creative_;
 };
 

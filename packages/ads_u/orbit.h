@@ -124,7 +124,7 @@ private:
         PlacementState state = PlacementState::waiting;
         bool loading = false;
         services::Creative creative;
-        services::UnitSpec spec;
+        services::UnitEntry entry;
         uint64_t generation = 0;  // a load that finishes after a forced change is ignored
     };
     void journal(const std::string& name, nlohmann::json params = nlohmann::json::object());

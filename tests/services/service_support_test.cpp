@@ -72,7 +72,7 @@ TEST(AdInventory, ShippedFileLoadsAndErrorsNameTheField) {
     ASSERT_TRUE(services::AdInventory::load(std::filesystem::path(HR_CONTENT_DIR) / "config/ad_networks.json", inv, error))
         << error;
     EXPECT_TRUE(inv.a.is_test_id("kestrel-test/banner"));
-    EXPECT_TRUE(inv.u.spec_for("rewardedVideo").rewarded);
+    EXPECT_TRUE(inv.u.entry_for("rewardedVideo").rewarded);
 
     struct Case {
         const char* doc;
