@@ -24,7 +24,39 @@ void add_service_options(CLI::App& cli, ServiceOptions& o) {
     cli.add_option("--analytics-table", o.analytics_table, "ClickHouse table, [db.]name");
 }
 
-Services::Services(GameApp& game, const ServiceOptions& o) : game_(game) {
+namespace {
+
+// The "services" object of content/config/game.json fills what the command line left empty.
+ServiceOptions with_config(ServiceOptions o, const nlohmann::json& config) {
+    if (!config.is_object() || !config.contains("services")) return o;
+    const nlohmann::json& s = config["services"];
+    if (!s.is_object()) {
+        spdlog::error("config/game.json: \"services\" must be an object; ignored");
+        return o;
+    }
+    const std::pair<const char*, std::string*> fields[] = {
+        {"ad_inventory", &o.ad_inventory},       {"remote_settings", &o.remote_settings},
+        {"beacon_config", &o.beacon_config},     {"analytics_url", &o.analytics_url},
+        {"analytics_format", &o.analytics_format}, {"analytics_table", &o.analytics_table}};
+    const ServiceOptions defaults;
+    for (const auto& [key, field] : fields) {
+        if (!s.contains(key)) continue;
+        if (!s[key].is_string()) {
+            spdlog::error("config/game.json: services.{} must be a string; ignored", key);
+            continue;
+        }
+        // The command line wins where it said something other than the default.
+        const bool left_default = (field == &o.analytics_format && *field == defaults.analytics_format) ||
+                                  (field == &o.analytics_table && *field == defaults.analytics_table) || field->empty();
+        if (left_default) *field = s[key].get<std::string>();
+    }
+    return o;
+}
+
+}  // namespace
+
+Services::Services(GameApp& game, const ServiceOptions& given) : game_(game) {
+    const ServiceOptions o = with_config(given, game.config());
     engine::Engine& engine = game.engine();
     const std::filesystem::path content = game.loader().root();
     const std::filesystem::path& data = game.data_dir();

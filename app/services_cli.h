@@ -42,7 +42,8 @@ void add_service_options(CLI::App& cli, ServiceOptions& options);
 // an engine service (engine().service<ads_a::Network>() and so on), and the window loop finds the
 // ad stage there. Caches and the queue live in the data folder; a run without one (scenarios)
 // keeps the queue in memory and caches nothing. A bad inventory is logged with its file and
-// field, and the networks then have no units.
+// field, and the networks then have no units. Options left empty on the command line come from
+// the "services" object of content/config/game.json, when it has one (same names, no dashes).
 class Services {
 public:
     Services(GameApp& game, const ServiceOptions& options);
