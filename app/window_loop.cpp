@@ -224,7 +224,8 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
             if (options.quit_after < 0) running = false;
         }
         if (options.quit_after >= 0 && elapsed >= options.quit_after) running = false;
-        window->swap();
+        // A frame held by an ad that ended during it drew nothing: nothing to show.
+        if (!held || ads->holds_game()) window->swap();
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);
