@@ -204,10 +204,10 @@ engine::FieldContext ScenarioRunner::field_context(engine::Object& self) {
     return ctx;
 }
 
-Json ScenarioRunner::read_file_spec(const Json& spec, std::string& label) const {
-    if (!spec.is_object() || !spec.contains("file") || !spec["file"].is_string())
+Json ScenarioRunner::read_named_file(const Json& named, std::string& label) const {
+    if (!named.is_object() || !named.contains("file") || !named["file"].is_string())
         bad_step("a file is given as {\"file\": \"path relative to the scenario\"}");
-    const std::filesystem::path p = (base_dir_ / spec["file"].get<std::string>()).lexically_normal();
+    const std::filesystem::path p = (base_dir_ / named["file"].get<std::string>()).lexically_normal();
     label = p.string();
     try {
         return engine::io::read_json_file(p);

@@ -71,7 +71,7 @@ public:
     engine::FieldContext field_context(engine::Object& self);
 
     // Parses the file of {"file": "path relative to the scenario"}; `label` names it in messages.
-    Json read_file_spec(const Json& spec, std::string& label) const;
+    Json read_named_file(const Json& named, std::string& label) const;
     // The build index of a scene file loaded by a scenario (added to the build list on first use).
     int fixture_scene_index(const std::filesystem::path& file, const std::string& scene_name,
                             engine::SceneEntry entry);

@@ -66,9 +66,9 @@ int build_index(engine::Engine& eng, const Json& l) {
 }
 
 // A scene file next to the scenario joins the build list; its errors fail the step.
-int fixture_scene(ScenarioRunner& r, const Json& spec, std::shared_ptr<std::string> error) {
+int fixture_scene(ScenarioRunner& r, const Json& named, std::shared_ptr<std::string> error) {
     std::string label;
-    auto doc = std::make_shared<const Json>(r.read_file_spec(spec, label));
+    auto doc = std::make_shared<const Json>(r.read_named_file(named, label));
     std::string name = std::filesystem::path(label).stem().string();
     if (doc->is_object() && doc->contains("scene") && (*doc)["scene"].is_string())
         name = (*doc)["scene"].get<std::string>();
@@ -110,7 +110,7 @@ void spawn_step(ScenarioRunner& r, const Json& s) {
     const std::string name = s.value("name", std::string());
     Json doc;
     std::string label;
-    if (!what.is_string()) doc = r.read_file_spec(what, label);
+    if (!what.is_string()) doc = r.read_named_file(what, label);
     // One batch around the placement: creation hooks see the final name and pose; start
     // follows in the next frame, as for any object placed at run time.
     engine::CreationBatch batch(eng);
