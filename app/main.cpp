@@ -1,5 +1,6 @@
 // hazardrun: play in a window, run headless, run scenarios, or edit stored keys.
 #include <charconv>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -162,6 +163,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails (and the store keeps the value for later) instead of the
+    // process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

@@ -19,10 +19,11 @@ grep -q "not saved" "$dir/err" || fail "no 'not saved' message: $(cat "$dir/err"
 # A healthy store under a file-size limit (as on a full disk).
 "$game" --data-dir "$dir/data" prefs set TotalCash int 10000 || fail "prefs set on a fresh folder"
 (
-    trap '' XFSZ  # writes past the limit fail instead of ending the process
-    ulimit -f 0
-    if "$game" --data-dir "$dir/data" prefs set TotalCash int 1 2>"$dir/err"; then
-        echo "FAIL: prefs set reported success under a file-size limit of 0"
+    ulimit -f 0  # the game ignores SIGXFSZ: the write fails (status 1) rather than the process dying (153)
+    "$game" --data-dir "$dir/data" prefs set TotalCash int 1 2>/dev/null
+    status=$?
+    if [ "$status" != 1 ]; then
+        echo "FAIL: prefs set under a file-size limit of 0 exited $status, not 1"
         exit 1
     fi
     out=$("$game" --data-dir "$dir/data" prefs get TotalCash)
