@@ -110,6 +110,9 @@ void CharacterAI::Throwing() {
     if (body) {
         body->set_kinematic(false);
         body->set_use_gravity(true);
+        // Carried by the hand the body had no motion of its own: it leaves with the throw alone.
+        body->set_velocity(engine::Vec3(0.0f));
+        body->set_angular_velocity(engine::Vec3(0.0f));
     }
     engine::Object* target = target_.find(engine());
     if (!target) {
