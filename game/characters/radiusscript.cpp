@@ -27,13 +27,13 @@ void radiusscript::on_start() {
 
 engine::Routine radiusscript::PassengerRoutine() {
     co_await engine::wait_until([this] {
-        if (!pass || !tuk) {
-            if (!reported_) spdlog::error("{}: field '{}' is empty; the pick-up never starts", describe(),
-                                          !pass ? "pass" : "tuk");
+        engine::Object* v = vehicle();
+        if (!pass) {
+            if (!reported_) spdlog::error("{}: field 'pass' is empty; the pick-up never starts", describe());
             reported_ = true;
             return false;
         }
-        return glm::distance(pass->position(), tuk->position()) < radius;
+        return v && glm::distance(pass->position(), v->position()) < radius;
     });
     if (m_Animator) m_Animator->set_bool("isWaving", true);
     else spdlog::error("{}: the passenger has no Animator to wave with", describe());
@@ -42,8 +42,19 @@ engine::Routine radiusscript::PassengerRoutine() {
     engine().set_time_scale(1.0f);
 }
 
+engine::Object* radiusscript::vehicle() {
+    if (tuk) return tuk.get();
+    // Only the player's car that is in play carries the tag while active.
+    return engine().find_by_tag("Playercar");
+}
+
 void radiusscript::hold_vehicle() {
     engine::Component* body = car.get();
+    if (!body)
+        if (engine::Object* v = vehicle()) {
+            if (auto* rb = v->get_component<engine::physics::Rigidbody>()) body = rb;
+            else body = v->get_component<pkg::vehicle::VehicleController>();
+        }
     if (auto* rb = dynamic_cast<engine::physics::Rigidbody*>(body)) {
         rb->set_kinematic(true);
     } else if (auto* vc = dynamic_cast<pkg::vehicle::VehicleController*>(body)) {

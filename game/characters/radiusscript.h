@@ -18,8 +18,11 @@ class radiusscript : public engine::Component {
     static constexpr double k_wave_real_seconds = 5.0;
 
     engine::ObjectRef pass;  // the passenger: the centre of the pick-up circle
-    engine::ObjectRef tuk;   // the vehicle that picks the passenger up
+    // The vehicle that picks the passenger up. Left empty in a stage prefab (a prefab cannot point
+    // at the scene's cars), it is the player's active car, tagged "Playercar".
+    engine::ObjectRef tuk;
     // The vehicle's physics body: a Rigidbody, or the vehicle controller that owns the car's chassis.
+    // Left empty, the body of `tuk`.
     engine::ComponentRef<engine::Component> car;
     float radius = 15.0f;
     engine::anim::Animator* m_Animator = nullptr;
@@ -30,6 +33,7 @@ class radiusscript : public engine::Component {
     engine::Routine PassengerRoutine();
 
 private:
+    engine::Object* vehicle();
     void hold_vehicle();
     bool reported_ = false;
 };
