@@ -1,5 +1,6 @@
 // The pick-up waits on the distance every frame; the wave lasts five real seconds whatever the time
-// scale, because the wait is five times the scale in game seconds.
+// scale, because the wait is five times the scale in game seconds. Its per-frame hook would do nothing,
+// so it has none.
 #include "game/characters/radiusscript.h"
 
 #include <glm/geometric.hpp>

@@ -28,7 +28,6 @@ class radiusscript : public engine::Component {
     engine::anim::Animator* m_Animator = nullptr;
 
     void on_start() override;
-    void on_update() override {}
 
     engine::Routine PassengerRoutine();
 

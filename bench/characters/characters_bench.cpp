@@ -1,0 +1,120 @@
+// Every following spectator reads and writes its three stored keys once a real second, and looks the
+// car up by tag on every tick and every frame of a wait. This drives one level twice in one run, with
+// and without forty taunters around the spawn that follow the car from the count-down on, and
+// reports the frame cost of logic and physics (headless, nothing drawn) and what one store write
+// costs meanwhile, on a real store file.
+//   build/release/bench/characters/characters_bench
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/driving_hooks.h"
+#include "app/game_app.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/io/content_loader.h"
+#include "game/state/prefs.h"
+
+namespace {
+
+constexpr int k_level = 10;            // 1-based, as on the command line
+constexpr int k_followers = 40;
+constexpr int k_measured_frames = 1200;  // 20 s of driving once the HUD is up
+
+struct Run {
+    std::vector<double> frame_ms;
+    std::vector<double> write_us;
+    int followers = 0;
+};
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(std::llround(q * static_cast<double>(v.size() - 1))));
+    return v[i];
+}
+
+std::string config_string(const nlohmann::json& config, const char* key) {
+    if (!config.contains("autopilot") || !config["autopilot"].contains(key)) return {};
+    return config["autopilot"][key].get<std::string>();
+}
+
+Run drive(bool with_crowd) {
+    app::AppOptions o;
+    o.headless = true;
+    o.fresh = true;  // a store file of its own, as on a phone
+    o.quiet = true;
+    o.content_dir = HR_CONTENT_DIR;
+    app::GameApp game(o);
+    engine::Engine& e = game.engine();
+    game::prefs().set_int("CurrentLevel", k_level - 1);
+    app::DrivingDriver driver(game);
+    const std::string ready = config_string(game.config(), "ready_object");
+    driver.set_ready_object(ready);
+    driver.set_autopilot(true);
+    Run run;
+    if (!game.start_scene("GamePlay")) return run;
+
+    if (with_crowd) {
+        char level[32];
+        std::snprintf(level, sizeof level, "/Levels/Level%02d/Extras", k_level - 1);
+        engine::Object* extras = e.find_by_path(level);
+        // A ring behind and beside the spawn, 14 to 18 m out: every one of them has the car within
+        // its reactive distance (25 m or more) from the first frame, and none stands on the road.
+        for (int k = 0; k < k_followers; ++k) {
+            engine::Object& t = game.loader().instantiate("characters/taunter", extras);
+            t.set_name("Follower" + std::to_string(k + 1));
+            const double a = (70.0 + 220.0 * k / (k_followers - 1)) * 3.14159265358979 / 180.0;
+            const double r = 14.0 + 4.0 * (k % 3) / 2.0;
+            t.set_position({static_cast<float>(r * std::sin(a)), 0.0f, static_cast<float>(r * std::cos(a))});
+            ++run.followers;
+        }
+    }
+    const auto is_up = [&](const std::string& path) {
+        engine::Object* ob = path.empty() ? nullptr : e.find_by_path(path);
+        return ob && ob->active_in_hierarchy();
+    };
+    for (int guard = 0; guard < 60 * 60 && !is_up(ready); ++guard) game.frame();
+
+    auto& store = game::prefs();
+    for (int f = 0; f < k_measured_frames; ++f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        game.frame();
+        const auto t1 = std::chrono::steady_clock::now();
+        store.set_int("BenchProbe", f);
+        const auto t2 = std::chrono::steady_clock::now();
+        run.frame_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        run.write_us.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    return run;
+}
+
+void BM_FortyFollowers(benchmark::State& state) {
+    for (auto _ : state) {
+        const Run base = drive(false);
+        const Run crowd = drive(true);
+        const double bm = percentile(base.frame_ms, 0.5), b99 = percentile(base.frame_ms, 0.99);
+        const double cm = percentile(crowd.frame_ms, 0.5), c99 = percentile(crowd.frame_ms, 0.99);
+        state.counters["followers"] = crowd.followers;
+        state.counters["base_median_ms"] = bm;
+        state.counters["base_p99_ms"] = b99;
+        state.counters["crowd_median_ms"] = cm;
+        state.counters["crowd_p99_ms"] = c99;
+        state.counters["median_ratio"] = bm > 0 ? cm / bm : 0;
+        state.counters["p99_ratio"] = b99 > 0 ? c99 / b99 : 0;
+        state.counters["base_write_median_us"] = percentile(base.write_us, 0.5);
+        state.counters["base_write_p99_us"] = percentile(base.write_us, 0.99);
+        state.counters["crowd_write_median_us"] = percentile(crowd.write_us, 0.5);
+        state.counters["crowd_write_p99_us"] = percentile(crowd.write_us, 0.99);
+        state.counters["crowd_write_max_us"] = percentile(crowd.write_us, 1.0);
+    }
+}
+BENCHMARK(BM_FortyFollowers)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
