@@ -29,6 +29,7 @@ struct Run {
     std::vector<double> frame_ms;
     std::vector<double> write_us;
     int followers = 0;
+    int following = 0;  // followers whose follow ticks have decided something by the end
 };
 
 double percentile(std::vector<double> v, double q) {
@@ -90,6 +91,8 @@ Run drive(bool with_crowd) {
         run.frame_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         run.write_us.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
     }
+    for (int k = 0; k < run.followers; ++k)
+        run.following += !store.get_string("AnimationFollower" + std::to_string(k + 1), "").empty();
     return run;
 }
 
@@ -100,6 +103,7 @@ void BM_FortyFollowers(benchmark::State& state) {
         const double bm = percentile(base.frame_ms, 0.5), b99 = percentile(base.frame_ms, 0.99);
         const double cm = percentile(crowd.frame_ms, 0.5), c99 = percentile(crowd.frame_ms, 0.99);
         state.counters["followers"] = crowd.followers;
+        state.counters["following"] = crowd.following;
         state.counters["base_median_ms"] = bm;
         state.counters["base_p99_ms"] = b99;
         state.counters["crowd_median_ms"] = cm;
@@ -110,6 +114,7 @@ void BM_FortyFollowers(benchmark::State& state) {
         state.counters["base_write_p99_us"] = percentile(base.write_us, 0.99);
         state.counters["crowd_write_median_us"] = percentile(crowd.write_us, 0.5);
         state.counters["crowd_write_p99_us"] = percentile(crowd.write_us, 0.99);
+        state.counters["base_write_max_us"] = percentile(base.write_us, 1.0);
         state.counters["crowd_write_max_us"] = percentile(crowd.write_us, 1.0);
     }
 }
