@@ -11,12 +11,39 @@ import math
 
 from make_levels import ROAD_WIDTH, comp, comps, mesh, obj
 
-# Part pivots of the person model: the crowd clips swing the parts about these points.
-PARTS = [("Head", "person:head", (0, 1.48, 0)), ("Body", "person:torso", (0, 0.9, 0)),
-         ("ArmL", "person:arm_l", (-0.31, 1.42, 0)), ("ArmR", "person:arm_r", (0.31, 1.42, 0)),
-         ("LegL", "person:leg_l", (-0.12, 0.9, 0)), ("LegR", "person:leg_r", (0.12, 0.9, 0))]
+# A figure is six parts hung at their pivots (the crowd clips swing each part about its pivot), each
+# dressed in plain boxes placed relative to that pivot, so a figure's look does not depend on how a
+# composed model's parts are drawn, and every piece takes its own colour.
+PIVOTS = {"Head": (0, 1.48, 0), "Body": (0, 0.9, 0), "ArmL": (-0.31, 1.42, 0), "ArmR": (0.31, 1.42, 0),
+          "LegL": (-0.12, 0.9, 0), "LegR": (0.12, 0.9, 0)}
 # Where the right hand holds a throwable: the end of the arm, clear of the body when it swings.
 HAND = (0.02, -0.7, 0.0)
+SKINS = [[0.92, 0.74, 0.6, 1], [0.78, 0.57, 0.42, 1], [0.55, 0.38, 0.26, 1], [0.98, 0.82, 0.7, 1]]
+TROUSERS = [[0.2, 0.22, 0.3, 1], [0.3, 0.25, 0.2, 1], [0.15, 0.25, 0.45, 1], [0.35, 0.35, 0.35, 1]]
+
+
+def piece(name, size, at, colour, shadows=True):
+    return obj(name, position=at, components=mesh("box", size, colour=colour, shadows=None if shadows else False))
+
+
+def person(shirt, look=0, extra=None):
+    """The six parts of a figure; `look` picks skin and trousers, `extra` adds children to a part."""
+    skin, legs = SKINS[look % len(SKINS)], TROUSERS[(look // 3) % len(TROUSERS)]
+    # Eight boxes: at phone scale face, shirt, sleeves, hands and trouser legs are what reads as a person,
+    # and a level holds hundreds of these figures.
+    dress = {
+        "Head": [piece("Face", (0.26, 0.3, 0.26), (0, 0.18, 0), skin)],
+        "Body": [piece("Shirt", (0.46, 0.62, 0.26), (0, 0.28, 0), shirt)],
+        "ArmL": [piece("Sleeve", (0.14, 0.62, 0.14), (-0.02, -0.29, 0), shirt),
+                 piece("Palm", (0.12, 0.12, 0.12), (-0.02, -0.66, 0), skin, False)],
+        "ArmR": [piece("Sleeve", (0.14, 0.62, 0.14), (0.02, -0.29, 0), shirt),
+                 piece("Palm", (0.12, 0.12, 0.12), (0.02, -0.66, 0), skin, False)],
+        "LegL": [piece("Leg", (0.17, 0.9, 0.2), (0, -0.45, 0), legs)],
+        "LegR": [piece("Leg", (0.17, 0.9, 0.2), (0, -0.45, 0), legs)],
+    }
+    return [obj(name, position=at, children=dress[name] + (extra.get(name, []) if extra else []))
+            for name, at in PIVOTS.items()]
+
 
 SHIRTS = [[0.85, 0.2, 0.25, 1], [0.2, 0.45, 0.85, 1], [0.95, 0.75, 0.15, 1], [0.25, 0.65, 0.3, 1],
           [0.6, 0.3, 0.75, 1], [0.95, 0.5, 0.2, 1], [0.9, 0.9, 0.9, 1], [0.15, 0.15, 0.2, 1]]
@@ -36,15 +63,6 @@ THROW_POWER = 720.0   # impulse = power x smoothed frame time: about 12 m/s for 
 VERGE = (11.5, 12.8)  # sideways distance of spectators from the centre line
 CLEARANCE = 3.5       # from any other piece beside the road
 POND_CLEARANCE = 10.0
-
-
-def person(shirt, extra=None):
-    out = []
-    for name, shape, at in PARTS:
-        colour = shirt if name in ("Body", "ArmL", "ArmR") else None
-        children = extra.get(name, []) if extra else []
-        out.append(obj(name, position=at, components=mesh(shape, (1, 1, 1), colour=colour), children=children))
-    return out
 
 
 def throwables():
@@ -70,12 +88,12 @@ def prefabs():
              objectsToBeThrown=["Throwables/Bottle", "Throwables/Tyre", "Throwables/Crate"],
              idleAnimations=IDLES, tauntAnimations=TAUNTS, throwAnimations=THROWS, victoryAnimations=VICTORIES),
         comp("CapsuleCollider", radius=0.3, height=1.8, center=[0, 0.9, 0])),
-        children=person(SHIRTS[0], hand) + [throwables()])
+        children=person(SHIRTS[0], 1, hand) + [throwables()])
     p["characters/taunter"] = obj("Taunter", tag="public", components=comps(
         comp("Animator", controller="spectator"),
         comp("CharacterAITaunters", idleAnimations=IDLES, tauntAnimations=TAUNTS, victoryAnimations=VICTORIES),
         comp("CapsuleCollider", radius=0.3, height=1.8, center=[0, 0.9, 0])),
-        children=person(SHIRTS[1]))
+        children=person(SHIRTS[1], 2))
     p["characters/audience_stand"] = audience_stand()
     return p
 
@@ -91,17 +109,19 @@ def audience_stand():
         tiers.append(obj("Tier%d" % (row + 1), position=(0, height / 2, z), components=comps(
             *mesh("box", (9, height, 1.3), colour=[0.55, 0.55, 0.6, 1] if row % 2 == 0 else [0.45, 0.45, 0.52, 1]),
             comp("BoxCollider", size=[9, height, 1.3]))))
-        for k in range(5):
-            x = -3.6 + 1.8 * k + (0.25 if row % 2 else -0.1)
-            shirt = SHIRTS[(row * 5 + k * 3) % len(SHIRTS)]
+        for k in range(4):
+            x = -3.3 + 2.2 * k + (0.3 if row % 2 else -0.1)
+            shirt = SHIRTS[(row * 4 + k * 3) % len(SHIRTS)]
             if row == 0:
                 figure = comps(comp("Animator", controller="audience"),
                                comp("CharacterAudienceAI", animationsNames=["idle_sway", "idle_look", "cheer_clap"]))
             else:
-                figure = comps(comp("Animator", controller="audience"),
-                               comp("CharacterAudienceAI", animationsNames=CHEERS), comp("audiencewin"))
-            members.append(obj("Fan%d" % (row * 5 + k + 1), position=(x, height, z), components=figure,
-                               children=person(shirt)))
+                # audiencewin first: its animator is off before the member picks its cheer, so it
+                # stands in the rest pose rather than in the first pose of that cheer.
+                figure = comps(comp("Animator", controller="audience"), comp("audiencewin"),
+                               comp("CharacterAudienceAI", animationsNames=CHEERS))
+            members.append(obj("Fan%d" % (row * 4 + k + 1), position=(x, height, z), components=figure,
+                               children=person(shirt, row * 4 + k)))
     return obj("AudienceStand", children=tiers + [obj("Crowd", children=members)])
 
 
@@ -149,8 +169,8 @@ def place(level):
                 pos = o["position"]
                 taken.append((pos[0], pos[2], CLEARANCE))
                 break
-    if i >= 2:
-        # The stand faces the road from the side away from the parking bays beside the finish.
+    if i >= 2 and i % 2 == 0:
+        # Every other level from the third on has a stand. It faces the road from the side away from the parking bays beside the finish.
         bays = 1 if i % 2 == 0 else -1
         side = -bays
         level.place_on("Extras", "characters/audience_stand", "AudienceStand", level.finish_s - 3,
