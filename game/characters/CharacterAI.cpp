@@ -9,7 +9,6 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/physics/scene_physics.h"
-#include "game/state/prefs.h"
 
 namespace game {
 
@@ -41,11 +40,7 @@ void CharacterAI::on_start() {
         else fade_to(*this, nullptr, idle, 0.0f, no_animator_);
     }
     start_routine(AIRoutine());
-    const std::string& name = object().name();
-    auto& store = prefs();
-    store.set_int(std::string(k_idle_key) + name, 0);
-    store.set_int(std::string(k_taunt_key) + name, 0);
-    store.set_string(std::string(k_animation_key) + name, "");
+    reset_keys(object());
 }
 
 float CharacterAI::car_distance() { return distance_to(object(), car_.find(engine())); }

@@ -5,7 +5,6 @@
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
-#include "game/state/prefs.h"
 
 namespace game {
 
@@ -37,11 +36,7 @@ void CharacterAITaunters::on_start() {
         else fade_to(*this, nullptr, idle, 0.0f, no_animator_);
     }
     start_routine(AIRoutine());
-    const std::string& name = object().name();
-    auto& store = prefs();
-    store.set_int(std::string(k_idle_key) + name, 0);
-    store.set_int(std::string(k_taunt_key) + name, 0);
-    store.set_string(std::string(k_animation_key) + name, "");
+    reset_keys(object());
 }
 
 float CharacterAITaunters::car_distance() { return distance_to(object(), car_.find(engine())); }

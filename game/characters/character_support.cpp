@@ -7,6 +7,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "game/state/keys.h"
 #include "game/state/prefs.h"
 
 namespace game::characters {
@@ -61,38 +62,45 @@ void follow_tick(const Follower& f, TagLookup& lookup, FollowReports& reports) {
     if (f.isFired) return;
 
     const std::string& name = self.name();
-    auto& store = prefs();
-    const std::string animation_key = std::string(k_animation_key) + name;
+    const auto animation = keys::Animation(name);
+    const auto taunt_flag = keys::TauntAnimation(name);
+    const auto idle_flag = keys::AnimationIdle(name);
 
     const char* reaction = nullptr;
-    std::string flag_key;
+    const BuiltKey<int32_t>* flag = nullptr;
     const std::vector<std::string>* list = nullptr;
     bool* empty_report = nullptr;
     if (d < f.reactiveDistance && d > f.attackingDistance) {
         for (const std::string& n : f.tauntAnimations)
-            if (state_in_first_play(f.anim, n)) store.set_string(animation_key, "taunt");
+            if (state_in_first_play(f.anim, n)) write(animation, "taunt");
         reaction = "taunt";
-        flag_key = std::string(k_taunt_key) + name;
+        flag = &taunt_flag;
         list = &f.tauntAnimations;
         empty_report = &reports.empty_taunt;
     } else if (d > f.reactiveDistance) {
-        store.set_int(std::string(k_taunt_key) + name, 0);
+        write(taunt_flag, 0);
         for (const std::string& n : f.idleAnimations)
-            if (state_in_first_play(f.anim, n)) store.set_string(animation_key, "idle");
+            if (state_in_first_play(f.anim, n)) write(animation, "idle");
         reaction = "idle";
-        flag_key = std::string(k_idle_key) + name;
+        flag = &idle_flag;
         list = &f.idleAnimations;
         empty_report = &reports.empty_idle;
     } else {
         return;  // within attacking range, or exactly at the reactive distance
     }
 
-    if (store.get_string(animation_key, "") != reaction && store.get_int(flag_key, 0) == 0) {
-        store.set_int(flag_key, 1);
-        store.set_string(animation_key, reaction);
+    if (read(animation) != reaction && read(*flag) == 0) {
+        write(*flag, 1);
+        write(animation, reaction);
         const char* field = list == &f.tauntAnimations ? "tauntAnimations" : "idleAnimations";
         fade_to(f.who, f.anim, random_entry(f.who, *list, field, *empty_report), k_reaction_fade, reports.no_animator);
     }
+}
+
+void reset_keys(const engine::Object& figure) {
+    write(keys::AnimationIdle(figure.name()), 0);
+    write(keys::TauntAnimation(figure.name()), 0);
+    write(keys::Animation(figure.name()), "");
 }
 
 }  // namespace game::characters

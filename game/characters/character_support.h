@@ -20,11 +20,6 @@ namespace game::characters {
 inline constexpr std::string_view k_player_tag = "Player";
 inline constexpr std::string_view k_target_tag = "Target";
 
-// Stored keys, each followed directly by the character's object name.
-inline constexpr std::string_view k_idle_key = "AnimationIdle";
-inline constexpr std::string_view k_taunt_key = "TauntAnimation";
-inline constexpr std::string_view k_animation_key = "Animation";
-
 inline constexpr float k_reaction_fade = 0.1f;
 
 // The first active object with `tag`. The last answer is kept and used again while it still carries
@@ -69,8 +64,12 @@ struct FollowReports {
     bool no_animator = false;
 };
 
-// One tick of LookAt: face the car, then the taunt or idle decision with its three stored keys.
+// One tick of LookAt: face the car, then the taunt or idle decision with its three stored keys
+// ("AnimationIdle", "TauntAnimation" and "Animation", each followed by the figure's object name).
 void follow_tick(const Follower& f, TagLookup& car, FollowReports& reports);
+
+// The three keys cleared when a figure first starts.
+void reset_keys(const engine::Object& figure);
 
 // Distance from the figure to the car, or a negative value when there is no car.
 float distance_to(const engine::Object& from, const engine::Object* car);
