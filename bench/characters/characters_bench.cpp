@@ -1,10 +1,12 @@
 // Every following spectator reads and writes its three stored keys once a real second, and looks the
 // car up by tag on every tick and every frame of a wait. This drives one level twice in one run, with
 // and without forty taunters around the spawn that follow the car from the count-down on, and
-// reports the frame cost of logic and physics (headless, nothing drawn) and what one store write
-// costs meanwhile, on a real store file.
+// reports the frame cost of logic and physics (headless, nothing drawn; main-thread CPU time and
+// wall time) and what one store write costs meanwhile, on a real store file.
 //   build/release/bench/characters/characters_bench
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,8 +27,17 @@ constexpr int k_level = 10;            // 1-based, as on the command line
 constexpr int k_followers = 40;
 constexpr int k_measured_frames = 1200;  // 20 s of driving once the HUD is up
 
+// CPU time of the calling (main) thread: what the frame's logic and physics cost, much less
+// disturbed than wall time by whatever else the machine runs.
+double thread_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 struct Run {
-    std::vector<double> frame_ms;
+    std::vector<double> frame_ms;      // wall time
+    std::vector<double> frame_cpu_ms;  // main-thread CPU time
     std::vector<double> write_us;
     int followers = 0;
     int following = 0;  // followers whose follow ticks have decided something by the end
@@ -83,9 +94,11 @@ Run drive(bool with_crowd) {
 
     auto& store = game::prefs();
     for (int f = 0; f < k_measured_frames; ++f) {
+        const double c0 = thread_ms();
         const auto t0 = std::chrono::steady_clock::now();
         game.frame();
         const auto t1 = std::chrono::steady_clock::now();
+        run.frame_cpu_ms.push_back(thread_ms() - c0);
         store.set_int("BenchProbe", f);
         const auto t2 = std::chrono::steady_clock::now();
         run.frame_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -96,26 +109,52 @@ Run drive(bool with_crowd) {
     return run;
 }
 
+void append(Run& into, const Run& from) {
+    into.frame_ms.insert(into.frame_ms.end(), from.frame_ms.begin(), from.frame_ms.end());
+    into.frame_cpu_ms.insert(into.frame_cpu_ms.end(), from.frame_cpu_ms.begin(), from.frame_cpu_ms.end());
+    into.write_us.insert(into.write_us.end(), from.write_us.begin(), from.write_us.end());
+    into.followers = from.followers;
+    into.following = std::max(into.following, from.following);
+}
+
+// Runs with and without the crowd alternate, so a change in the machine's load meets both alike;
+// the percentiles are over the frames of all runs of a kind.
+constexpr int k_rounds = 3;
+
 void BM_FortyFollowers(benchmark::State& state) {
     for (auto _ : state) {
-        const Run base = drive(false);
-        const Run crowd = drive(true);
+        Run base, crowd;
+        for (int r = 0; r < k_rounds; ++r) {
+            append(base, drive(false));
+            append(crowd, drive(true));
+        }
+        const auto put = [&](const char* name, double value) { state.counters[name] = value; };
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        put("followers", crowd.followers);
+        put("following", crowd.following);
+        const double bc = percentile(base.frame_cpu_ms, 0.5), bc99 = percentile(base.frame_cpu_ms, 0.99);
+        const double cc = percentile(crowd.frame_cpu_ms, 0.5), cc99 = percentile(crowd.frame_cpu_ms, 0.99);
+        put("base_cpu_median_ms", bc);
+        put("base_cpu_p99_ms", bc99);
+        put("crowd_cpu_median_ms", cc);
+        put("crowd_cpu_p99_ms", cc99);
+        // The worst frames are those in which many followers tick together: each tick writes its keys.
+        put("base_cpu_max_ms", percentile(base.frame_cpu_ms, 1.0));
+        put("crowd_cpu_max_ms", percentile(crowd.frame_cpu_ms, 1.0));
+        put("cpu_median_ratio", ratio(cc, bc));
+        put("cpu_p99_ratio", ratio(cc99, bc99));
         const double bm = percentile(base.frame_ms, 0.5), b99 = percentile(base.frame_ms, 0.99);
         const double cm = percentile(crowd.frame_ms, 0.5), c99 = percentile(crowd.frame_ms, 0.99);
-        state.counters["followers"] = crowd.followers;
-        state.counters["following"] = crowd.following;
-        state.counters["base_median_ms"] = bm;
-        state.counters["base_p99_ms"] = b99;
-        state.counters["crowd_median_ms"] = cm;
-        state.counters["crowd_p99_ms"] = c99;
-        state.counters["median_ratio"] = bm > 0 ? cm / bm : 0;
-        state.counters["p99_ratio"] = b99 > 0 ? c99 / b99 : 0;
-        state.counters["base_write_median_us"] = percentile(base.write_us, 0.5);
-        state.counters["base_write_p99_us"] = percentile(base.write_us, 0.99);
-        state.counters["crowd_write_median_us"] = percentile(crowd.write_us, 0.5);
-        state.counters["crowd_write_p99_us"] = percentile(crowd.write_us, 0.99);
-        state.counters["base_write_max_us"] = percentile(base.write_us, 1.0);
-        state.counters["crowd_write_max_us"] = percentile(crowd.write_us, 1.0);
+        put("base_median_ms", bm);
+        put("base_p99_ms", b99);
+        put("crowd_median_ms", cm);
+        put("crowd_p99_ms", c99);
+        put("median_ratio", ratio(cm, bm));
+        put("p99_ratio", ratio(c99, b99));
+        put("base_write_median_us", percentile(base.write_us, 0.5));
+        put("base_write_p99_us", percentile(base.write_us, 0.99));
+        put("crowd_write_median_us", percentile(crowd.write_us, 0.5));
+        put("crowd_write_p99_us", percentile(crowd.write_us, 0.99));
     }
 }
 BENCHMARK(BM_FortyFollowers)->Unit(benchmark::kSecond)->Iterations(1);
