@@ -27,6 +27,7 @@
 #include "engine/physics/scene_physics.h"
 #include "engine/render/scene_components.h"
 #include "engine/ui/register.h"
+#include "game/characters/register.h"
 #include "game/frontend/register.h"
 #include "game/play/register.h"
 #include "game/setpieces/register.h"
@@ -221,6 +222,7 @@ void GameApp::register_types() {
     game::register_play_types(types);
     game::register_frontend_types(types);
     game::register_setpieces_types(types);
+    game::register_characters_types(types);
 }
 
 void GameApp::load_config() {
