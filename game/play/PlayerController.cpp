@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/device/device_services.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "game/play/GameController.h"
 #include "game/play/ParkingInOutChecker.h"
 #include "game/play/Timer1.h"
@@ -35,7 +36,9 @@ void PlayerController::on_start() {
 void PlayerController::on_trigger_enter(const engine::Contact& c) {
     if (!c.other) return;
     engine::Object& other = *c.other;
+    if (other.compare_tag("offcourse")) OffCourse();
     if (other.compare_tag("water")) {
+        fail_reason_ = "Into the water";
         if (auto* cam = engine().find_component<pkg::vehicle::FollowCamera>()) cam->set_enabled(false);
         if (gameController) gameController->set_hud(false);
         call_later("WaitForLevelFail", k_fail_delay);
@@ -71,10 +74,12 @@ void PlayerController::on_collision_enter(const engine::Contact& c) {
     if (other.compare_tag("trafic")) {
         // The first two training levels forgive traffic.
         if (mode() != 1 || prefs().get_int("CurrentLevel_TrainingMode", 0) > 1) {
+            fail_reason_ = "Hit by traffic";
             vibrate();
             LevelFailMethod();
         }
     } else if (other.compare_tag("public") || other.compare_tag("Human")) {
+        fail_reason_ = "You hit a person";
         vibrate();
         LevelFailMethod();
     }
@@ -91,8 +96,18 @@ void PlayerController::LevelFailMethod() {
     call_later("WaitForLevelFail", k_fail_delay);
 }
 
+void PlayerController::OffCourse() {
+    // The edge and the void below it are several triggers: one fail however many the car meets.
+    if (is_call_pending("WaitForLevelFail") || prefs().get_int("Fail", 0) == 1) return;
+    fail_reason_ = "Off the course";
+    if (auto* cam = engine().find_component<pkg::vehicle::FollowCamera>()) cam->set_enabled(false);
+    if (gameController) gameController->set_hud(false);
+    call_later("WaitForLevelFail", k_fail_delay);
+}
+
 void PlayerController::WaitForLevelFail() {
     prefs().set_int("Fail", 1);
+    show_fail_reason(LevelFail.get(), fail_reason_);
     set_active(LevelFail, true);
     if (cameraAudioListner) cameraAudioListner->set_enabled(false);
 }
@@ -228,5 +243,11 @@ void PlayerController::ParkingSlider(bool value) {
 void PlayerController::ScreenBlackMethod(bool value) { set_active(ScreenBlack, value); }
 
 void PlayerController::Park_Car() { set_car_frozen(object(), true); }
+
+void show_fail_reason(engine::Object* fail_panel, std::string_view reason) {
+    if (!fail_panel) return;
+    if (engine::Object* o = fail_panel->find_descendant("Box/Reason"))
+        if (auto* text = o->get_component<engine::ui::Text>()) text->set_text(std::string(reason));
+}
 
 }  // namespace game

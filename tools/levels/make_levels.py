@@ -445,7 +445,9 @@ class Level:
 
     def slots(self, count, lo, hi, half=6.0, rng=None):
         """Up to `count` free distances along the line between lo and hi, spread out, each taken.
-        Draws from `rng` (an extension module passes its own) or the level's generator."""
+        Draws from `rng` (an extension module passes its own) or the level's generator. With a
+        module's own generator, a stretch whose random tries all land on taken line still gives its
+        first free distance."""
         rng = rng or self.rng
         out = []
         if count <= 0 or hi <= lo:
@@ -458,6 +460,18 @@ class Level:
                     self.take(s, half)
                     out.append(s)
                     break
+            else:
+                if rng is self.rng:
+                    continue
+                # A busy stretch: an extension module's piece takes the first free distance in it,
+                # walking from its middle outwards (built-in pieces are left out instead).
+                mid, reach = lo + step * (k + 0.5), step * 0.35
+                for n in range(int(reach) + 1):
+                    s = next((c for c in (mid + n, mid - n) if self.free(c, half)), None)
+                    if s is not None:
+                        self.take(s, half)
+                        out.append(s)
+                        break
         return out
 
     def rng_for(self, name):
