@@ -525,7 +525,9 @@ class Level:
                 children.append(obj(g, children=self.groups[g]))
         # Pieces of the extension modules (tools/levels/extras_*.py).
         children.append(obj("Extras", children=self.groups.get("Extras", [])))
-        return obj("Level%02d" % self.index, components=[self.atmosphere()], children=children)
+        root = obj("Level%02d" % self.index, components=[self.atmosphere()], children=children)
+        # For readers of the file and the gallery; the loader skips keys that start with "_".
+        return dict([("_theme", self.theme["label"]), ("_course", self.course_name)] + list(root.items()))
 
     def atmosphere(self):
         th = self.theme
