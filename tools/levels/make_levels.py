@@ -499,6 +499,7 @@ class Level:
         self.roads()
         self.ground()
         self.finish()
+        self.shore = self.sea()
         self.bounds_volumes()
         self.features()
         self.checkpoints()
@@ -559,6 +560,21 @@ class Level:
         self.ground_obj = obj("Ground", position=centre, components=comps(
             *mesh("plane", size, colour=self.theme["ground"], shadows=False),
             box_collider((size[0], 2.0, size[2]), center=(0, -1.0, 0))))
+
+    def sea(self):
+        """Water from 45 m left of the course's leftmost point out past the land's edge, for themes
+        with a shore; None otherwise. Returns the x the shore runs along."""
+        colour = self.theme.get("sea")
+        if not colour:
+            return None
+        x0, x1, z0, z1 = self.bounds
+        shore = min(p[0] for p in self.line.points) - 45.0
+        far = x0 - 300.0
+        w, d = shore - far, (z1 - z0) + 600.0
+        self.add("Water", obj("Sea", tag="water", position=((shore + far) / 2, 0.04, (z0 + z1) / 2), components=comps(
+            *mesh("plane", (w, 1, d), colour=colour, material="water", shadows=False),
+            box_collider((w, 2, d), center=(0, -0.6, 0), trigger=True))))
+        return shore
 
     def finish(self):
         pos, h = self.line.pose(self.finish_s)
@@ -831,6 +847,8 @@ class Level:
             attempts += 1
             x, z = self.rng.uniform(x0 + 8, x1 - 8), self.rng.uniform(z0 + 8, z1 - 8)
             name, _, lo, hi, near = self.rng.choices(kit, weights)[0]
+            if self.shore is not None and x < self.shore + 4:
+                continue
             dist = self.line.min_distance(x, z)
             # The band 20..36 m out is the traffic's road from level 5 on.
             if dist < near or (self.index >= 4 and 20 < dist < 36):
@@ -846,7 +864,7 @@ class Level:
         while placed < rocks and attempts < rocks * 20:
             attempts += 1
             x, z = self.rng.uniform(x0 + 5, x1 - 5), self.rng.uniform(z0 + 5, z1 - 5)
-            if self.line.min_distance(x, z) < 13:
+            if self.line.min_distance(x, z) < 13 or (self.shore is not None and x < self.shore + 2):
                 continue
             placed += 1
             self.add("Scenery", obj("Rock%d" % placed, position=(x, 0.2, z), euler=(0, self.rng.uniform(0, 360), 0),

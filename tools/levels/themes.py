@@ -8,6 +8,7 @@ piece shares its meshes and draws in one batch.
 
 Kit rows:  (prefab, share of the land pieces, smallest scale, largest scale, nearest metres to the line)
 Verge rows: (prefab, d metres from the line's centre): small things lining the road's edge.
+`sea`: a colour for water from 45 m left of the course out to the horizon (it fails a car driven in).
 """
 
 # -- scenery prefabs ---------------------------------------------------------------------------
@@ -165,11 +166,11 @@ THEMES = {
         "verge": [("bollard", 6.2)], "density": 0.55,
     },
     "beach": {
-        "label": "Beach", "ground": [0.94, 0.86, 0.62, 1], "road": [1.0, 1.0, 1.0, 1], "rock": [0.78, 0.72, 0.6, 1],
+        "label": "Beach", "ground": [0.96, 0.84, 0.58, 1], "sea": [0.1, 0.45, 0.7, 1], "road": [1.0, 1.0, 1.0, 1], "rock": [0.78, 0.72, 0.6, 1],
         "sky": {"top": [0.1, 0.5, 0.92], "horizon": [0.7, 0.9, 0.98], "below": [0.3, 0.6, 0.75]},
         "fog": {"colour": [0.7, 0.9, 0.98], "start": 110, "end": 460},
         "ambient": {"sky": [0.5, 0.6, 0.7], "ground": [0.45, 0.4, 0.3]},
-        "sun": {"colour": [1.0, 0.98, 0.9], "intensity": 1.1, "euler": [68, 10, 0]},
+        "sun": {"colour": [1.0, 0.97, 0.88], "intensity": 1.0, "euler": [58, 10, 0]},
         "kit": [("palm", 5, 0.8, 1.3, 15), ("parasol", 2, 0.9, 1.2, 13), ("beach_hut", 1, 1.0, 1.0, 18)],
         "verge": [("buoy", 6.4)], "density": 0.9,
     },
