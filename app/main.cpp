@@ -7,7 +7,6 @@
 
 #include "app/autopilot_run.h"
 #include "app/driving_hooks.h"
-#include "app/gallery.h"
 #include "app/game_app.h"
 #include "app/prefs_tool.h"
 #include "app/window_loop.h"
@@ -50,10 +49,6 @@ int main(int argc, char** argv) {
     prefs->add_option("action", prefs_action, "list, get, set, erase or reset")->required();
     prefs->add_option("args", prefs_args, "KEY, or KEY int|float|string VALUE");
 
-    auto* gallery = cli.add_subcommand("gallery", "Render every level at fixed moments into DIR, with a contact sheet");
-    std::string gallery_dir;
-    gallery->add_option("dir", gallery_dir, "Folder for the pictures and index.html")->required();
-
     CLI11_PARSE(cli, argc, argv);
 
     app::AppOptions options;
@@ -69,13 +64,6 @@ int main(int argc, char** argv) {
         options.quiet = true;
         app::GameApp game(options);
         return app::run_prefs_tool(game.store(), prefs_action, prefs_args);
-    }
-
-    if (*gallery) {
-        options.headless = true;
-        options.in_memory_store = true;
-        app::GameApp game(options);
-        return app::run_gallery(gallery_dir, game);
     }
 
     app::GameApp game(options);
