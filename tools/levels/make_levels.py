@@ -562,7 +562,7 @@ class Level:
             box_collider((size[0], 2.0, size[2]), center=(0, -1.0, 0))))
 
     def sea(self):
-        """Water from 45 m left of the course's leftmost point out past the land's edge, for themes
+        """Water from 45 m beyond the course's lowest x out past the land's edge, for themes
         with a shore; None otherwise. Returns the x the shore runs along."""
         colour = self.theme.get("sea")
         if not colour:

@@ -8,7 +8,7 @@ piece shares its meshes and draws in one batch.
 
 Kit rows:  (prefab, share of the land pieces, smallest scale, largest scale, nearest metres to the line)
 Verge rows: (prefab, d metres from the line's centre): small things lining the road's edge.
-`sea`: a colour for water from 45 m left of the course out to the horizon (it fails a car driven in).
+`sea`: a colour for water from 45 m beyond the course's lowest x out to the horizon (it fails a car driven in).
 """
 
 # -- scenery prefabs ---------------------------------------------------------------------------
