@@ -137,6 +137,12 @@ void ImGuiLayer::begin_frame(float dt) {
     } else {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The backend has the atlas on the GPU after its first frame: the CPU copies (alpha and
+        // RGBA, several MB for eight font sizes) are not needed again.
+        if (!atlas_released_) {
+            ImGui::GetIO().Fonts->ClearTexData();
+            atlas_released_ = true;
+        }
     }
     ImGui::NewFrame();
     in_frame_ = true;

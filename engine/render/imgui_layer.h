@@ -52,6 +52,7 @@ private:
     bool headless_ = true;
     bool sdl_backend_ = false, gl_backend_ = false;
     bool in_frame_ = false;
+    bool atlas_released_ = false;
     glm::vec2 display_size_{1280.0f, 720.0f};
     std::map<int, ImFont*> regular_, bold_;
     ImFont* fallback_ = nullptr;

@@ -15,6 +15,7 @@
 #include "engine/input/control_layout.h"
 #include "engine/input/driving_controls.h"
 #include "engine/physics/scene_physics.h"
+#include "engine/render/atmosphere.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/render/onscreen_controls.h"
 #include "engine/render/renderer.h"
@@ -144,6 +145,17 @@ void RenderSystem::build_frame(Engine& engine, FrameData& frame) {
     frame.particles.clear();
     frame.trails.clear();
     frame.time = static_cast<float>(engine.time().time);
+    // Sky, fog and ambient start from the built-in weather each frame: a level that has none of its
+    // own must not keep the last level's.
+    {
+        const decltype(frame.camera) plain;
+        frame.camera.clear_colour = plain.clear_colour;
+        frame.camera.sky_top = plain.sky_top;
+        frame.camera.sky_horizon = plain.sky_horizon;
+        frame.camera.sky_below = plain.sky_below;
+        frame.ambient = HemisphereAmbient{};
+        frame.fog = Fog{};
+    }
 
     if (scene::Camera* cam = pick_camera(engine)) {
         const Mat4 m = draw_matrix(engine, cam->object());
@@ -163,6 +175,11 @@ void RenderSystem::build_frame(Engine& engine, FrameData& frame) {
         frame.light.colour = light->colour;
         frame.light.intensity = std::isfinite(light->intensity) ? std::max(0.0f, light->intensity) : 1.0f;
         frame.light.shadows = light->shadows;
+        break;
+    }
+    for (const Atmosphere* atmosphere : engine.find_components<Atmosphere>()) {
+        if (!atmosphere->is_active_and_enabled()) continue;
+        atmosphere->apply(frame);
         break;
     }
 

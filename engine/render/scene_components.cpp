@@ -13,6 +13,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/reflection.h"
+#include "engine/render/atmosphere.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/onscreen_controls.h"
 
@@ -228,6 +229,7 @@ void register_render_types(TypeRegistry& types) {
         .field("material", &MeshRenderer::material)
         .field("cast_shadows", &MeshRenderer::cast_shadows);
     types.add<OnScreenControls>("OnScreenControls").field("opacity", &OnScreenControls::opacity);
+    engine::register_types<Atmosphere>(types);
 }
 
 }  // namespace engine::render

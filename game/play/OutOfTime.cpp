@@ -5,6 +5,7 @@
 #include "engine/core/reflection.h"
 #include "engine/ui/image.h"
 #include "game/play/GameController.h"
+#include "game/play/PlayerController.h"
 #include "game/play/play_support.h"
 
 namespace game {
@@ -17,6 +18,7 @@ void OutOfTime::on_enable() {
 void OutOfTime::on_update() {
     if (!circlebar || circlebar->fill_amount() <= k_fail_fill) return;
     if (gameController) gameController->set_hud(false);
+    show_fail_reason(levelFailPanel.get(), "Out of time");
     set_active(levelFailPanel, true);
     circlebar->set_fill_amount(0.0f);
     object().set_active(false);

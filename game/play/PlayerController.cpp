@@ -7,6 +7,7 @@
 #include "engine/core/reflection.h"
 #include "engine/device/device_services.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "game/play/car_body.h"
 #include "game/play/GameController.h"
 #include "game/play/ParkingInOutChecker.h"
@@ -36,7 +37,9 @@ void PlayerController::on_start() {
 void PlayerController::on_trigger_enter(const engine::Contact& c) {
     if (!c.other) return;
     engine::Object& other = *c.other;
+    if (other.compare_tag("offcourse")) OffCourse();
     if (other.compare_tag("water")) {
+        fail_reason_ = "Into the water";
         if (auto* cam = engine().find_component<pkg::vehicle::FollowCamera>()) cam->set_enabled(false);
         if (gameController) gameController->set_hud(false);
         call_later("WaitForLevelFail", k_fail_delay);
@@ -72,10 +75,12 @@ void PlayerController::on_collision_enter(const engine::Contact& c) {
     if (other.compare_tag("trafic")) {
         // The first two training levels forgive traffic.
         if (mode() != 1 || read(keys::CurrentLevel_TrainingMode) > 1) {
+            fail_reason_ = "Hit by traffic";
             vibrate();
             LevelFailMethod();
         }
     } else if (other.compare_tag("public") || other.compare_tag("Human")) {
+        fail_reason_ = "You hit a person";
         vibrate();
         LevelFailMethod();
     }
@@ -92,8 +97,18 @@ void PlayerController::LevelFailMethod() {
     call_later("WaitForLevelFail", k_fail_delay);
 }
 
+void PlayerController::OffCourse() {
+    // The edge and the void below it are several triggers: one fail however many the car meets.
+    if (is_call_pending("WaitForLevelFail") || read(keys::Fail) == 1) return;
+    fail_reason_ = "Off the course";
+    if (auto* cam = engine().find_component<pkg::vehicle::FollowCamera>()) cam->set_enabled(false);
+    if (gameController) gameController->set_hud(false);
+    call_later("WaitForLevelFail", k_fail_delay);
+}
+
 void PlayerController::WaitForLevelFail() {
     write(keys::Fail, 1);
+    show_fail_reason(LevelFail.get(), fail_reason_);
     set_active(LevelFail, true);
     if (cameraAudioListner) cameraAudioListner->set_enabled(false);
 }
@@ -267,6 +282,12 @@ void PlayerController::register_type(engine::TypeRegistry& types) {
         .HR_METHOD(ParkingSlider)
         .HR_METHOD(ScreenBlackMethod)
         .HR_METHOD(Park_Car);
+}
+
+void show_fail_reason(engine::Object* fail_panel, std::string_view reason) {
+    if (!fail_panel) return;
+    if (engine::Object* o = fail_panel->find_descendant("Box/Reason"))
+        if (auto* text = o->get_component<engine::ui::Text>()) text->set_text(std::string(reason));
 }
 
 }  // namespace game

@@ -1,7 +1,9 @@
-// The car's own events: water, traffic and people fail the level, arrows are picked away, and the
-// parking triggers run the pick-up and drop-off steps of the mode stages.
+// The car's own events: water, traffic, people and leaving the land fail the level, arrows are
+// picked away, and the parking triggers run the pick-up and drop-off steps of the mode stages.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -21,6 +23,9 @@ class AudioListener;
 namespace game {
 
 class GameController;
+
+// Writes why the level failed into the fail panel's "Box/Reason" text, where the panel has one.
+void show_fail_reason(engine::Object* fail_panel, std::string_view reason);
 
 class PlayerController : public engine::Component {
     HR_COMPONENT(PlayerController)
@@ -58,6 +63,8 @@ public:
     void LevelCompleted();
     void LevelFailMethod();
     void WaitForLevelFail();
+    // The car left the land (a trigger tagged "offcourse" at the world's edge): fails as water does.
+    void OffCourse();
     void WaitForLevelComplete();
     void waitForCashPanel();
     void CarInAnimation();
@@ -73,6 +80,7 @@ private:
     void set_door_animator(bool enabled);
 
     GameController* gameController = nullptr;
+    std::string fail_reason_;
 };
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "engine/ui/image.h"
 #include "game/play/car_body.h"
 #include "game/play/GameController.h"
+#include "game/play/PlayerController.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
 
@@ -29,6 +30,7 @@ void Respawn::RespwanCount() {
         return;
     }
     if (gameController) gameController->set_hud(false);
+    show_fail_reason(levelFailPanel.get(), "Car destroyed");
     set_active(levelFailPanel, true);
     circlebar->set_fill_amount(0.0f);
     object().set_active(false);

@@ -51,7 +51,9 @@ class ExtrasHook(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="extras-hook-")
         tools = os.path.join(self.tmp, "tools", "levels")
         os.makedirs(tools)
-        shutil.copy(os.path.join(ROOT, "tools", "levels", "make_levels.py"), tools)
+        # The generator and its data modules (themes, courses), but none of the real extension modules.
+        for name in ("make_levels.py", "themes.py", "courses.py"):
+            shutil.copy(os.path.join(ROOT, "tools", "levels", name), tools)
         # The generator learns the registered component types from the source tree next to it.
         for top in ("engine", "packages", "game", "app"):
             os.symlink(os.path.join(ROOT, top), os.path.join(self.tmp, top))

@@ -3,7 +3,8 @@
 place (content/prefabs/setpieces/*.json).
 
 Every level is laid out along a centre line that starts at the level root (the world origin) and
-heads along +Z with gentle bends. Pieces are placed by distance along that line and a sideways
+heads along +Z, bending as its course shape says (tools/levels/courses.py), in the look of its theme
+(tools/levels/themes.py: ground, road, sky, sun and a scenery kit written to content/prefabs/scenery/). Pieces are placed by distance along that line and a sideways
 offset (positive to the right), so the same recipe works on any bend. The output is deterministic:
 each level draws from its own seeded generator, and what makes one level unlike the rest (an intro,
 a longer run-up) is a row of LEVEL_SPECIALS.
@@ -31,6 +32,10 @@ import os
 import random
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import courses  # noqa: E402  (data beside this file)
+import themes  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CONTENT_DIR = os.path.join(ROOT, "content")
@@ -347,19 +352,9 @@ def setpiece_prefabs():
 # ---------------------------------------------------------------------------------------------
 # Level layout
 
-THEMES = [
-    # name, ground, scenery tint, rock colour, tree size
-    ("meadow", [0.33, 0.62, 0.28, 1], [1.0, 1.0, 1.0, 1], [0.55, 0.53, 0.5, 1]),
-    ("desert", [0.86, 0.72, 0.45, 1], [0.9, 0.8, 0.45, 1], [0.72, 0.52, 0.35, 1]),
-    ("snow", [0.92, 0.94, 0.97, 1], [0.75, 0.9, 0.85, 1], [0.65, 0.67, 0.72, 1]),
-    ("autumn", [0.55, 0.5, 0.25, 1], [1.3, 0.75, 0.25, 1], [0.5, 0.45, 0.4, 1]),
-    ("dusk", [0.25, 0.3, 0.38, 1], [0.6, 0.7, 0.9, 1], [0.35, 0.35, 0.45, 1]),
-    ("volcanic", [0.25, 0.2, 0.2, 1], [0.6, 0.45, 0.3, 1], [0.2, 0.18, 0.18, 1]),
-    ("beach", [0.93, 0.86, 0.62, 1], [0.8, 1.2, 0.7, 1], [0.8, 0.75, 0.6, 1]),
-    ("forest", [0.18, 0.42, 0.2, 1], [0.7, 1.0, 0.7, 1], [0.4, 0.42, 0.38, 1]),
-    ("clay", [0.7, 0.42, 0.3, 1], [1.0, 0.85, 0.55, 1], [0.6, 0.35, 0.25, 1]),
-    ("tundra", [0.55, 0.6, 0.52, 1], [0.8, 0.9, 0.8, 1], [0.6, 0.62, 0.6, 1]),
-]
+# Looks and course shapes are data: themes.py and courses.py.
+THEMES = themes.THEMES
+COURSES = courses.COURSES
 
 
 class Line:
@@ -397,13 +392,16 @@ class Line:
         return best
 
 
-def make_headings(rng, index, segments, max_turn):
+def make_headings(rng, index, segments, max_turn, turns):
+    """Headings per segment: the course shape's turn pattern after the straight run-up, each turn
+    varied a little, and the last two segments straight for the finish."""
     straight = special(index, "straight")
     headings = []
     h = 0.0
     for k in range(segments):
         if k >= straight and k < segments - 2:
-            turn = rng.uniform(-max_turn, max_turn)
+            share = turns[(k - straight) % len(turns)]
+            turn = share * max_turn * rng.uniform(0.8, 1.1) if share else 0.0
             # Keep the course heading roughly forward so levels stay compact.
             if abs(h + turn) > 50:
                 turn = -turn
@@ -417,10 +415,13 @@ class Level:
         self.index = index
         self.t = index / (LEVEL_COUNT - 1)  # difficulty 0..1
         self.rng = random.Random(7919 * (index + 1))
-        self.theme = THEMES[index % len(THEMES)]
-        segments = max(8 + round(self.t * 8), special(index, "min_segments"))
-        max_turn = 4 + self.t * 14  # degrees per 40 m: gentle everywhere
-        self.line = Line(make_headings(self.rng, index, segments, max_turn))
+        self.theme_name = themes.THEME_ORDER[index]
+        self.theme = THEMES[self.theme_name]
+        self.course_name = courses.COURSE_ORDER[index]
+        self.course = COURSES[self.course_name]
+        segments = max(8 + round(self.t * 10), special(index, "min_segments"))
+        max_turn = 5 + self.t * 13  # degrees per 40 m at the sharpest bend of the shape
+        self.line = Line(make_headings(self.rng, index, segments, max_turn, self.course["turns"]))
         self.speed_kmh = round(55 + self.t * 25)
         self.finish_s = self.line.length - 2 * SEGMENT + 8
         self.groups = {}
@@ -444,7 +445,9 @@ class Level:
 
     def slots(self, count, lo, hi, half=6.0, rng=None):
         """Up to `count` free distances along the line between lo and hi, spread out, each taken.
-        Draws from `rng` (an extension module passes its own) or the level's generator."""
+        Draws from `rng` (an extension module passes its own) or the level's generator. With a
+        module's own generator, a stretch whose random tries all land on taken line still gives its
+        first free distance."""
         rng = rng or self.rng
         out = []
         if count <= 0 or hi <= lo:
@@ -457,6 +460,18 @@ class Level:
                     self.take(s, half)
                     out.append(s)
                     break
+            else:
+                if rng is self.rng:
+                    continue
+                # A busy stretch: an extension module's piece takes the first free distance in it,
+                # walking from its middle outwards (built-in pieces are left out instead).
+                mid, reach = lo + step * (k + 0.5), step * 0.35
+                for n in range(int(reach) + 1):
+                    s = next((c for c in (mid + n, mid - n) if self.free(c, half)), None)
+                    if s is not None:
+                        self.take(s, half)
+                        out.append(s)
+                        break
         return out
 
     def rng_for(self, name):
@@ -484,6 +499,9 @@ class Level:
         self.roads()
         self.ground()
         self.finish()
+        self.shore = self.sea()
+        self.bounds_volumes()
+        self.features()
         self.checkpoints()
         self.arrows()
         self.zones()
@@ -498,23 +516,36 @@ class Level:
         course = [r3([x, 0.0, z]) for x, z in self.line.points]
         children.append(obj("Course", components=comps(comp("CourseLine", points=course, speed_kmh=self.speed_kmh))))
         children.append(self.finish_obj)
+        children.append(self.bounds_obj)
         intro = special(self.index, "intro")
         if intro:
             children.append(getattr(self, "intro_" + intro)())
         for g in ("CheckPoints", "Coins", "Arrows", "Hurdles", "Boosters", "Zones", "Water", "Traffic", "People",
-                  "Parking", "Ramps", "Scenery"):
+                  "Parking", "Ramps", "Bridges", "Tunnels", "Scenery"):
             if g in self.groups:
                 children.append(obj(g, children=self.groups[g]))
         # Pieces of the extension modules (tools/levels/extras_*.py).
         children.append(obj("Extras", children=self.groups.get("Extras", [])))
-        return obj("Level%02d" % self.index, components=[], children=children)
+        root = obj("Level%02d" % self.index, components=[self.atmosphere()], children=children)
+        # For readers of the file and the gallery; the loader skips keys that start with "_".
+        return dict([("_theme", self.theme["label"]), ("_course", self.course_name)] + list(root.items()))
+
+    def atmosphere(self):
+        th = self.theme
+        return comp("Atmosphere", sky_top=th["sky"]["top"], sky_horizon=th["sky"]["horizon"],
+                    sky_below=th["sky"]["below"], ambient_sky=th["ambient"]["sky"],
+                    ambient_ground=th["ambient"]["ground"], fog_colour=th["fog"]["colour"],
+                    fog_start=float(th["fog"]["start"]), fog_end=float(th["fog"]["end"]),
+                    sun_colour=th["sun"]["colour"], sun_intensity=float(th["sun"]["intensity"]),
+                    sun_euler=[float(e) for e in th["sun"]["euler"]])
 
     def roads(self):
         joint = mesh("cylinder", (ROAD_WIDTH + 0.8, 0.02, ROAD_WIDTH + 0.8), colour=[0.16, 0.16, 0.17, 1], shadows=False)
         for i, h in enumerate(self.line.headings):
             x, z = self.line.points[i]
             self.add("Roads", obj("Road%d" % (i + 1), position=(x, 0.02, z), euler=(0, h, 0),
-                                  components=mesh("road", (ROAD_WIDTH, 1, SEGMENT), shadows=False)))
+                                  components=mesh("road", (ROAD_WIDTH, 1, SEGMENT), colour=self.theme["road"],
+                                                  shadows=False)))
             if i > 0 and abs(h - self.line.headings[i - 1]) > 0.5:
                 self.add("Roads", obj("Joint%d" % i, position=(x, 0.015, z), components=joint))
 
@@ -527,8 +558,23 @@ class Level:
         centre = ((x0 + x1) / 2, 0.0, (z0 + z1) / 2)
         self.bounds = (x0, x1, z0, z1)
         self.ground_obj = obj("Ground", position=centre, components=comps(
-            *mesh("plane", size, colour=self.theme[1], shadows=False),
+            *mesh("plane", size, colour=self.theme["ground"], shadows=False),
             box_collider((size[0], 2.0, size[2]), center=(0, -1.0, 0))))
+
+    def sea(self):
+        """Water from 45 m beyond the course's lowest x out past the land's edge, for themes
+        with a shore; None otherwise. Returns the x the shore runs along."""
+        colour = self.theme.get("sea")
+        if not colour:
+            return None
+        x0, x1, z0, z1 = self.bounds
+        shore = min(p[0] for p in self.line.points) - 45.0
+        far = x0 - 300.0
+        w, d = shore - far, (z1 - z0) + 600.0
+        self.add("Water", obj("Sea", tag="water", position=((shore + far) / 2, 0.04, (z0 + z1) / 2), components=comps(
+            *mesh("plane", (w, 1, d), colour=colour, material="water", shadows=False),
+            box_collider((w, 2, d), center=(0, -0.6, 0), trigger=True))))
+        return shore
 
     def finish(self):
         pos, h = self.line.pose(self.finish_s)
@@ -636,8 +682,6 @@ class Level:
                 self.place_on("People", "person", "Person", s, side * 10.0, yaw=-90 * side)
         if i >= 9:
             self.walkers(1 + round(t * 2))
-        if i >= 8 and i % 3 == 2:
-            self.ramps()
 
     def traffic(self, cars):
         side = 1 if self.index % 2 else -1
@@ -672,28 +716,6 @@ class Level:
             self.add("People", place("setpieces/walker", self.next_name("Walker"), a, 0, overrides=[
                 {"component": "PathFollower", "fields": {"points": route}}]))
 
-    def ramps(self):
-        # A low hump on a straight stretch: 7.6 degrees up, a short top and back down.
-        for s in self.slots(1, self.start_s + 40, self.finish_s - 60, 12):
-            i = int(s // SEGMENT)
-            if i + 1 < len(self.line.headings) and abs(self.line.headings[i] - self.line.headings[min(i + 1, len(self.line.headings) - 1)]) > 0.5:
-                continue
-            pos, h = self.line.pose(s)
-            h_up, length, top = 0.8, 6.0, 4.0
-            wedge_pts = [[-4, -h_up / 2, -length / 2], [4, -h_up / 2, -length / 2], [-4, -h_up / 2, length / 2],
-                         [4, -h_up / 2, length / 2], [-4, h_up / 2, length / 2], [4, h_up / 2, length / 2]]
-            parts = [
-                obj("Up", position=(0, h_up / 2, -(top + length) / 2), components=comps(
-                    *mesh("wedge", (8, h_up, length), colour=[0.35, 0.35, 0.37, 1]),
-                    comp("MeshCollider", convex=True, points=wedge_pts))),
-                obj("Top", position=(0, h_up / 2, 0), components=comps(
-                    *mesh("box", (8, h_up, top), colour=[0.35, 0.35, 0.37, 1]), box_collider((8, h_up, top)))),
-                obj("Down", position=(0, h_up / 2, (top + length) / 2), euler=(0, 180, 0), components=comps(
-                    *mesh("wedge", (8, h_up, length), colour=[0.35, 0.35, 0.37, 1]),
-                    comp("MeshCollider", convex=True, points=wedge_pts))),
-            ]
-            self.add("Ramps", obj(self.next_name("Hump"), position=pos, euler=(0, h, 0), children=parts))
-
     def coins(self):
         lo, hi = self.start_s + 5, self.finish_s - 10
         groups = 3 + round(self.t * 4)
@@ -717,37 +739,149 @@ class Level:
             # Point the sign the way the road goes.
             self.groups["Arrows"][-1]["overrides"] = [{"path": "Sign", "euler": [90, 0, -30 if turn < 0 else 30]}]
 
-    def scenery(self):
-        tint = self.theme[2]
-        rock_c = self.theme[3]
-        x0, x1, z0, z1 = self.bounds
-        trees = 40 + round(self.t * 30)
-        rocks = 14 + round(self.t * 10)
+    # -- climbs, drops and tunnels -------------------------------------------------------------
+    def features(self):
+        """Humps, bridges and tunnels of the course shape on segments that run straight on from the
+        one before, spread along the course; more of them as the levels go on."""
+        number = self.index + 1
+        wanted = [f for f in self.course["features"] if number >= courses.FEATURES[f][0]]
+        if not wanted:
+            return
+        count = min(len(wanted) + 1, 1 + round(self.t * 3))
+        lo, hi = self.start_s + 30, self.finish_s - 50
+        hs = self.line.headings
+        straight = [i for i in range(1, len(hs)) if abs(hs[i] - hs[i - 1]) < 0.01 and
+                    lo <= i * SEGMENT and (i + 1) * SEGMENT <= hi]
         placed = 0
-        tree_size = 1.0 + 0.2 * (self.index % 3)
-        attempts = 0
-        while placed < trees and attempts < trees * 20:
+        for i in straight:
+            if placed >= count:
+                break
+            kind = wanted[placed % len(wanted)]
+            length = courses.FEATURES[kind][1]
+            s = i * SEGMENT + SEGMENT / 2
+            if not self.free(s, length / 2 + 2):
+                continue
+            self.take(s, length / 2 + 2)
+            getattr(self, "feature_" + kind)(s)
+            placed += 1
+
+    def ramp_parts(self, width, rise, ramp, top, colour):
+        """Up, top and down of a crest rising `rise` over `ramp` metres each way, `top` long between."""
+        wedge_pts = [[-width / 2, -rise / 2, -ramp / 2], [width / 2, -rise / 2, -ramp / 2],
+                     [-width / 2, -rise / 2, ramp / 2], [width / 2, -rise / 2, ramp / 2],
+                     [-width / 2, rise / 2, ramp / 2], [width / 2, rise / 2, ramp / 2]]
+        return [
+            obj("Up", position=(0, rise / 2, -(top + ramp) / 2), components=comps(
+                *mesh("wedge", (width, rise, ramp), colour=colour),
+                comp("MeshCollider", convex=True, points=wedge_pts))),
+            obj("Top", position=(0, rise / 2, 0), components=comps(
+                *mesh("box", (width, rise, top), colour=colour), box_collider((width, rise, top)))),
+            obj("Down", position=(0, rise / 2, (top + ramp) / 2), euler=(0, 180, 0), components=comps(
+                *mesh("wedge", (width, rise, ramp), colour=colour),
+                comp("MeshCollider", convex=True, points=wedge_pts))),
+        ]
+
+    def feature_hump(self, s):
+        # 7.6 degrees up, a short top and back down.
+        pos, h = self.line.pose(s)
+        self.add("Ramps", obj(self.next_name("Hump"), position=pos, euler=(0, h, 0),
+                              children=self.ramp_parts(8, 0.8, 6.0, 4.0, [0.35, 0.35, 0.37, 1])))
+
+    def feature_bridge(self, s):
+        # The same slope as a hump, twice as high, over a stream that fails a car falling in.
+        pos, h = self.line.pose(s)
+        rise, ramp, top = 1.6, 12.0, 14.0
+        deck = [0.42, 0.4, 0.38, 1]
+        parts = self.ramp_parts(ROAD_WIDTH, rise, ramp, top, deck)
+        for side in (-1, 1):
+            parts.append(obj("Rail" + ("L" if side < 0 else "R"), position=(side * (ROAD_WIDTH / 2 - 0.15), rise + 0.5, 0),
+                             components=comps(*mesh("box", (0.3, 1.0, top + 2 * ramp - 4), colour=[0.85, 0.85, 0.8, 1]),
+                                              box_collider((0.3, 1.0, top + 2 * ramp - 4)))))
+        parts.append(obj("Stream", tag="water", position=(0, 0.03, 0), components=comps(
+            *mesh("plane", (26, 1, 8), colour=[0.2, 0.45, 0.75, 1], material="water", shadows=False),
+            box_collider((26, 2, 8), center=(0, -0.6, 0), trigger=True))))
+        self.add("Bridges", obj(self.next_name("Bridge"), position=pos, euler=(0, h, 0), children=parts))
+
+    def feature_tunnel(self, s):
+        pos, h = self.line.pose(s)
+        length, height = 36.0, 6.0
+        wall = [0.5, 0.48, 0.46, 1]
+        parts = []
+        for side in (-1, 1):
+            parts.append(obj("Wall" + ("L" if side < 0 else "R"), position=(side * (ROAD_WIDTH / 2 + 1.0), height / 2, 0),
+                             components=comps(*mesh("box", (1.2, height, length), colour=wall),
+                                              box_collider((1.2, height, length)))))
+        parts.append(obj("Roof", position=(0, height + 0.4, 0), components=comps(
+            *mesh("box", (ROAD_WIDTH + 3.2, 0.8, length), colour=wall), box_collider((ROAD_WIDTH + 3.2, 0.8, length)))))
+        for k, z in enumerate((-length / 3, 0.0, length / 3)):
+            parts.append(obj("Light%d" % (k + 1), position=(0, height - 0.05, z), components=mesh(
+                "box", (2.0, 0.1, 0.6), colour=[1.0, 0.9, 0.6, 1], material="emissive", shadows=False)))
+        self.add("Tunnels", obj(self.next_name("Tunnel"), position=pos, euler=(0, h, 0), children=parts))
+
+    # -- the edge of the world --------------------------------------------------------------------
+    def bounds_volumes(self):
+        """Triggers tagged "offcourse" along the ground's edges and under it: a car that leaves the
+        land fails the level at once, or after a short fall. "Outside" marks a point in the void."""
+        x0, x1, z0, z1 = self.bounds
+        w, dz = x1 - x0, z1 - z0
+        cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+        edge, tall = 4.0, 40.0
+        parts = [obj("Below", tag="offcourse", position=(cx, -14.0, cz), components=comps(
+            box_collider((w + 240, 10, dz + 240), trigger=True)))]
+        for name, x, z, sx, sz in (("EdgeWest", x0, cz, edge, dz + 2 * edge), ("EdgeEast", x1, cz, edge, dz + 2 * edge),
+                                   ("EdgeSouth", cx, z0, w + 2 * edge, edge), ("EdgeNorth", cx, z1, w + 2 * edge, edge)):
+            parts.append(obj(name, tag="offcourse", position=(x, tall / 2 - 4, z), components=comps(
+                box_collider((sx, tall, sz), trigger=True))))
+        parts.append(obj("Outside", position=(x1 + 30, 3.0, cz)))
+        self.bounds_obj = obj("Bounds", children=parts)
+
+    # -- scenery ----------------------------------------------------------------------------------
+    def scenery(self):
+        th = self.theme
+        x0, x1, z0, z1 = self.bounds
+        kit = th["kit"]
+        weights = [k[1] for k in kit]
+        pieces = round((40 + self.t * 30) * th["density"])
+        placed = attempts = 0
+        while placed < pieces and attempts < pieces * 20:
             attempts += 1
-            x, z = self.rng.uniform(x0 + 5, x1 - 5), self.rng.uniform(z0 + 5, z1 - 5)
+            x, z = self.rng.uniform(x0 + 8, x1 - 8), self.rng.uniform(z0 + 8, z1 - 8)
+            name, _, lo, hi, near = self.rng.choices(kit, weights)[0]
+            if self.shore is not None and x < self.shore + 4:
+                continue
             dist = self.line.min_distance(x, z)
-            if dist < 16 or (self.index >= 4 and 20 < dist < 36):
+            # The band 20..36 m out is the traffic's road from level 5 on.
+            if dist < near or (self.index >= 4 and 20 < dist < 36):
                 continue
             placed += 1
-            self.add("Scenery", obj("Tree%d" % placed, position=(x, 0, z), euler=(0, self.rng.uniform(0, 360), 0),
-                                    components=mesh("tree", (tree_size,) * 3, colour=tint)))
-        placed = 0
-        attempts = 0
+            k = self.rng.uniform(lo, hi)
+            self.add("Scenery", place("scenery/" + name, self.next_name(name.title().replace("_", "")),
+                                      (x, 0, z), self.rng.uniform(0, 360), overrides=None))
+            if abs(k - 1.0) > 1e-3:
+                self.groups["Scenery"][-1]["scale"] = r3((k, k, k))
+        rocks = 10 + round(self.t * 8)
+        placed = attempts = 0
         while placed < rocks and attempts < rocks * 20:
             attempts += 1
             x, z = self.rng.uniform(x0 + 5, x1 - 5), self.rng.uniform(z0 + 5, z1 - 5)
-            if self.line.min_distance(x, z) < 13:
+            if self.line.min_distance(x, z) < 13 or (self.shore is not None and x < self.shore + 2):
                 continue
             placed += 1
             self.add("Scenery", obj("Rock%d" % placed, position=(x, 0.2, z), euler=(0, self.rng.uniform(0, 360), 0),
-                                    components=comps(*mesh("rock", (1.6, 1.2, 1.6), colour=rock_c, seed=3 + placed % 2),
+                                    components=comps(*mesh("rock", (1.6, 1.2, 1.6), colour=th["rock"], seed=3 + placed % 2),
                                                      comp("SphereCollider", radius=0.75))))
-        # Cones and barrels lining the verges.
-        for k in range(6 + round(self.t * 8)):
+        # The theme's verge pieces line both sides of the road where no piece of the course stands.
+        for name, d in th["verge"]:
+            s = self.start_s
+            while s < self.finish_s - 14:
+                if self.free(s, 2):
+                    for side in (-1, 1):
+                        pos, h = self.line.pose(s, side * d)
+                        self.add("Scenery", place("scenery/" + name, self.next_name(name.title().replace("_", "")),
+                                                  pos, h + (90 if side > 0 else -90)))
+                s += 16.0
+        # Cones and barrels here and there on the verges.
+        for k in range(4 + round(self.t * 6)):
             s = self.rng.uniform(self.start_s, self.finish_s)
             side = self.rng.choice((-1, 1))
             shape = "traffic_cone" if k % 2 == 0 else "barrel"
@@ -821,6 +955,20 @@ def extra_prefabs(builtin):
     return out
 
 
+def scenery_prefabs():
+    """The scenery kits of every theme (themes.SCENERY) as prefabs."""
+    out = {}
+    for name, piece in themes.SCENERY.items():
+        parts = [obj(pname, position=at, components=mesh(shape, size, colour=colour, material=material))
+                 for pname, shape, size, at, colour, material in piece["parts"]]
+        body = obj("Model", euler=piece["euler"], children=parts) if "euler" in piece else None
+        collider = piece.get("collider")
+        out[name] = obj(name.title().replace("_", ""), components=comps(
+            box_collider(collider[0], center=collider[1]) if collider else None),
+            children=[body] if body else parts)
+    return out
+
+
 def generated():
     """{path under prefabs/: doc} of every file this generator writes."""
     EXTRAS[:] = load_extras()
@@ -829,6 +977,9 @@ def generated():
     pieces = setpiece_prefabs()
     for name, doc in pieces.items():
         files["setpieces/%s.json" % name] = doc
+    BUILDING[0] = "scenery"
+    for name, doc in scenery_prefabs().items():
+        files["scenery/%s.json" % name] = doc
     for path, doc in extra_prefabs(pieces).items():
         BUILDING[0] = path + ".json"
         files[path + ".json"] = doc
