@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/log.h"
+#include "engine/io/content_error.h"
 #include "game/state/prefs.h"
 
 namespace app {
@@ -45,6 +46,15 @@ Json field_value(engine::Component& c, const std::string& field) {
     return f->write(&c);
 }
 
+// [x, y, z]; false for anything else.
+bool read_vec3(const Json& p, engine::Vec3& out) {
+    if (!p.is_array() || p.size() != 3) return false;
+    for (const auto& x : p)
+        if (!x.is_number()) return false;
+    out = engine::Vec3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
+    return true;
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(GameApp& game) : game_(game) {}
@@ -61,6 +71,7 @@ void ScenarioRunner::collect_log() {
 }
 
 int ScenarioRunner::run_file(const std::filesystem::path& file) {
+    base_dir_ = file.parent_path();
     std::ifstream in(file);
     if (!in) {
         std::cerr << "scenario: cannot open " << file << "\n";
@@ -179,8 +190,13 @@ void ScenarioRunner::step(const Json& s) {
         for (const auto& k : s["erase"]) store.erase(k.get<std::string>());
     } else if (s.contains("load")) {
         const Json& l = s["load"];
-        if (!game_.start_scene(l.is_number() ? std::to_string(l.get<int>()) : l.get<std::string>()))
+        if (l.is_object()) {
+            load_scene_file(l);
+        } else if (!game_.start_scene(l.is_number() ? std::to_string(l.get<int>()) : l.get<std::string>())) {
             throw StepError{"no scene " + short_json(l)};
+        }
+    } else if (s.contains("spawn")) {
+        spawn(s);
     } else if (s.contains("drive")) {
         // Before "seconds": a drive step may carry how long to hold the input.
         if (!set_driving_input) throw StepError{"bad step: driving input is not available in this build"};
@@ -279,6 +295,91 @@ void ScenarioRunner::step(const Json& s) {
     } else {
         throw StepError{"bad step: unknown step " + short_json(s)};
     }
+}
+
+Json ScenarioRunner::read_fixture(const Json& spec, std::string& label) {
+    if (!spec.is_object() || !spec.contains("file") || !spec["file"].is_string())
+        throw StepError{"bad step: a file is given as {\"file\": \"path relative to the scenario\"}"};
+    const std::filesystem::path p = (base_dir_ / spec["file"].get<std::string>()).lexically_normal();
+    label = p.string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) throw StepError{"cannot open " + label + ": not a file"};
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw StepError{"cannot open " + label};
+    try {
+        return Json::parse(in);
+    } catch (const Json::exception& e) {
+        throw StepError{label + ": not valid JSON: " + e.what()};
+    }
+}
+
+void ScenarioRunner::load_scene_file(const Json& spec) {
+    std::string label;
+    auto doc = std::make_shared<const Json>(read_fixture(spec, label));
+    auto& eng = game_.engine();
+    // The scene joins the build list under its own name, after the game's scenes, so that the
+    // game's loads by name still find their own scenes.
+    std::string name = std::filesystem::path(label).stem().string();
+    if (doc->is_object() && doc->contains("scene") && (*doc)["scene"].is_string()) name = (*doc)["scene"].get<std::string>();
+    auto error = std::make_shared<std::string>();
+    engine::SceneEntry entry;
+    entry.name = name;
+    entry.prepare = [doc] { return std::static_pointer_cast<const void>(doc); };
+    entry.build = [this, doc, label, error](engine::Engine&, const void*) {
+        try {
+            game_.loader().build_scene(label, *doc);
+        } catch (const engine::io::ContentError& e) {
+            *error = e.what();
+        }
+    };
+    auto list = eng.build_list();
+    int index = -1;
+    if (auto it = fixture_scenes_.find(label); it != fixture_scenes_.end()) {
+        index = it->second;
+        list[static_cast<size_t>(index)] = std::move(entry);
+    } else {
+        index = static_cast<int>(list.size());
+        list.push_back(std::move(entry));
+        fixture_scenes_[label] = index;
+    }
+    eng.set_build_list(std::move(list));
+    eng.load_scene_now(index);
+    if (!error->empty()) throw StepError{"scene not loaded: " + *error};
+}
+
+void ScenarioRunner::spawn(const Json& s) {
+    auto& eng = game_.engine();
+    const Json& what = s["spawn"];
+    engine::Object* parent = s.contains("parent") ? pick(s["parent"]) : nullptr;
+    engine::Vec3 pose[2];
+    const char* pose_keys[2] = {"position", "euler"};
+    for (int i = 0; i < 2; ++i)
+        if (s.contains(pose_keys[i]) && !read_vec3(s[pose_keys[i]], pose[i]))
+            throw StepError{std::string("bad step: \"") + pose_keys[i] + "\" is [x, y, z]"};
+    const std::string name = s.value("name", std::string());
+    Json doc;
+    std::string label;
+    if (!what.is_string()) doc = read_fixture(what, label);
+    // One batch around the placement: creation hooks see the final name and pose; Start
+    // follows in the next frame, as for any object placed at run time.
+    engine::CreationBatch batch(eng);
+    engine::Object* made = nullptr;
+    try {
+        if (what.is_string()) {
+            made = &game_.loader().instantiate(what.get<std::string>(), parent);
+        } else {
+            // Built as a one-object scene file: "/..." references start at the scene's roots.
+            const auto roots = game_.loader().build_scene(label, Json{{"objects", Json::array({doc})}});
+            if (roots.empty()) throw StepError{label + ": nothing to spawn"};
+            made = roots.front();
+            if (parent) made->set_parent(parent, false);
+        }
+    } catch (const engine::io::ContentError& e) {
+        throw StepError{std::string("cannot spawn: ") + e.what()};
+    }
+    if (!name.empty()) made->set_name(name);
+    if (s.contains("position")) made->set_local_position(pose[0]);
+    if (s.contains("euler")) made->set_local_euler(pose[1]);
 }
 
 Json ScenarioRunner::subject_value(const Json& c, std::string& what, bool& has) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -40,9 +41,14 @@ private:
     bool compare(const Json& found, const Json& expected, std::string& why);
     engine::Object* pick(const Json& target, bool required = true);
     engine::Component* pick_component(engine::Object& o, const std::string& type, const std::string& method = {});
+    Json read_fixture(const Json& spec, std::string& label);
+    void load_scene_file(const Json& spec);
+    void spawn(const Json& s);
     void run_until(const Json& condition, double timeout, const std::string& label);
 
     GameApp& game_;
+    std::filesystem::path base_dir_;
+    std::map<std::string, int> fixture_scenes_;  // scene files loaded by path: their build index
     std::vector<std::string> log_since_start_;
     std::vector<std::string> log_since_dump_;
     std::vector<engine::JournalEntry> journal_since_start_;

@@ -10,8 +10,17 @@ each level draws from its own seeded generator.
 Components whose type is not registered anywhere in the source tree yet are left out (with a note
 on stderr), so the levels keep loading while the game code that reads them is still being written.
 Run again once they exist:  python3 tools/levels/make_levels.py
+
+Extensions: every module tools/levels/extras_*.py (in sorted file-name order) may define
+`prefabs()`, returning {"folder/name": doc} written to content/prefabs/folder/name.json, and
+`place(level)`, called once per level after the built-in pieces, which adds objects to the level's
+"Extras" group with `level.add("Extras", o)`. Each module draws from `level.rng_for(its name)`, so
+adding or changing one module does not move the pieces of another. See docs/content.md.
 """
 
+import glob
+import hashlib
+import importlib.util
 import json
 import math
 import os
@@ -39,15 +48,20 @@ SPAWN_HEIGHT = 0.6   # the car's origin above the ground at the spawn and at che
 # Which component types exist
 
 def registered_types():
+    """Component names registered anywhere in the source tree, by either registration style:
+    `types.add<T>("Name")` or a class opening with `HR_COMPONENT(Name)`."""
     names = set()
-    pattern = re.compile(r'\.add<[^;]*?>\(\s*"([A-Za-z0-9_]+)"\s*\)')
+    patterns = [re.compile(r'\.add<[^;]*?>\(\s*"([A-Za-z0-9_]+)"\s*\)'),
+                re.compile(r'^\s*HR_COMPONENT\(\s*([A-Za-z0-9_]+)\s*\)', re.M)]
     for top in ("engine", "packages", "game", "app"):
         for dirpath, _, files in os.walk(os.path.join(ROOT, top)):
             for f in files:
                 if not f.endswith((".cpp", ".h")):
                     continue
                 with open(os.path.join(dirpath, f), encoding="utf-8", errors="replace") as fh:
-                    names.update(pattern.findall(fh.read()))
+                    text = fh.read()
+                for pattern in patterns:
+                    names.update(pattern.findall(text))
     return names
 
 
@@ -405,25 +419,37 @@ class Level:
     def take(self, s, half=6.0):
         self.occupied.append((s, half))
 
-    def slots(self, count, lo, hi, half=6.0):
-        """Up to `count` free distances along the line between lo and hi, spread out."""
+    def slots(self, count, lo, hi, half=6.0, rng=None):
+        """Up to `count` free distances along the line between lo and hi, spread out, each taken.
+        Draws from `rng` (an extension module passes its own) or the level's generator."""
+        rng = rng or self.rng
         out = []
         if count <= 0 or hi <= lo:
             return out
         step = (hi - lo) / count
         for k in range(count):
             for attempt in range(12):
-                s = lo + step * (k + self.rng.uniform(0.15, 0.85))
+                s = lo + step * (k + rng.uniform(0.15, 0.85))
                 if self.free(s, half):
                     self.take(s, half)
                     out.append(s)
                     break
         return out
 
+    def rng_for(self, name):
+        """A generator of this level's own for one extension module, seeded from the level and the
+        name only, so modules do not shift each other's draws nor the built-in ones."""
+        digest = hashlib.sha256(("%s:%d" % (name, self.index)).encode("utf-8")).digest()
+        return random.Random(int.from_bytes(digest[:8], "little"))
+
     def place_on(self, group, prefab, base, s, d=0.0, overrides=None, tag=None, yaw=0.0, y=0.0):
+        """A prefab instance at distance s along the line, d to the right, turned with the line plus
+        yaw. A bare prefab name is a set piece ("hurdle"); a path ("characters/spectator") is used
+        as it stands."""
         pos, h = self.line.pose(s, d)
         pos[1] = y
-        o = place("setpieces/" + prefab, self.next_name(base), pos, h + yaw, overrides, tag)
+        path = prefab if "/" in prefab else "setpieces/" + prefab
+        o = place(path, self.next_name(base), pos, h + yaw, overrides, tag)
         self.add(group, o)
         return o
 
@@ -441,6 +467,9 @@ class Level:
         self.coins()
         self.hazards()
         self.scenery()
+        for module in EXTRAS:
+            if hasattr(module, "place"):
+                module.place(self)
         children = [self.ground_obj, obj("Roads", children=self.groups.pop("Roads"))]
         children.append(obj("SpawnPoint", position=(0, SPAWN_HEIGHT, 0)))
         course = [r3([x, 0.0, z]) for x, z in self.line.points]
@@ -452,8 +481,8 @@ class Level:
                   "Parking", "Ramps", "Scenery"):
             if g in self.groups:
                 children.append(obj(g, children=self.groups[g]))
-        # Later issues put their hazards, escorts and characters here.
-        children.append(obj("Extras"))
+        # Pieces of the extension modules (tools/levels/extras_*.py).
+        children.append(obj("Extras", children=self.groups.get("Extras", [])))
         return obj("Level%02d" % self.index, components=[], children=children)
 
     def roads(self):
@@ -753,10 +782,54 @@ def write_steps(path, doc):
         fh.write('{\n  "//": %s,\n  "steps": [\n%s\n  ]\n}\n' % (json.dumps(doc["//"]), steps))
 
 
+# ---------------------------------------------------------------------------------------------
+# Extension modules
+
+def load_extras():
+    """The modules tools/levels/extras_*.py in sorted file-name order."""
+    # Extension modules import their helpers from this file: let them share this running copy
+    # (its registered types and notes) rather than load a second one.
+    sys.modules.setdefault("make_levels", sys.modules[__name__])
+    here = os.path.dirname(os.path.abspath(__file__))
+    modules = []
+    for path in sorted(glob.glob(os.path.join(here, "extras_*.py"))):
+        name = os.path.splitext(os.path.basename(path))[0]
+        spec = importlib.util.spec_from_file_location(name, path)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        modules.append(module)
+    return modules
+
+
+EXTRAS = []
+
+
+def extra_prefabs(builtin):
+    """{"folder/name": doc} from every extension module; a path given twice is an error."""
+    out = {}
+    taken = {"setpieces/" + name: "make_levels.py" for name in builtin}
+    for module in EXTRAS:
+        if not hasattr(module, "prefabs"):
+            continue
+        for path, doc in module.prefabs().items():
+            parts = path.split("/")
+            if len(parts) < 2 or any(part in ("", ".", "..") for part in parts) or "\\" in path:
+                raise SystemExit("%s.py: prefab path %r: expected folder/name under content/prefabs" %
+                                 (module.__name__, path))
+            if path in taken:
+                raise SystemExit("%s.py: prefab %s is already written by %s" % (module.__name__, path, taken[path]))
+            taken[path] = module.__name__ + ".py"
+            out[path] = doc
+    return out
+
+
 def main():
+    EXTRAS.extend(load_extras())
     pieces = setpiece_prefabs()
     for name, doc in pieces.items():
         write(os.path.join(PIECES_DIR, name + ".json"), doc)
+    for path, doc in extra_prefabs(pieces).items():
+        write(os.path.join(ROOT, "content", "prefabs", path + ".json"), doc)
     for i in range(LEVEL_COUNT):
         lvl = Level(i)
         write(os.path.join(LEVELS_DIR, "level%02d.json" % i), lvl.build())
