@@ -30,6 +30,7 @@ void arm_fireball(engine::Component& who, FireballParts parts, SceneFaults& faul
 }
 
 void fire_fireball(engine::Component& who, FireballParts parts, SceneFaults& faults) {
+    if (!parts.fireball) faults.report(who, "field 'fireball' is empty");
     parts.movetotarget = true;
     release_first_child(who, parts.heli, "heli", faults);
     play_effect(who, parts.missile, "missile", faults);
@@ -38,8 +39,10 @@ void fire_fireball(engine::Component& who, FireballParts parts, SceneFaults& fau
 
 void fly_fireball(engine::Component& who, FireballParts parts, SceneFaults& faults) {
     if (!parts.movetotarget) return;
-    if (!parts.fireball || !parts.target) {
-        faults.report(who, !parts.fireball ? "field 'fireball' is empty" : "field 'target' is empty");
+    // The blast at the target removes the fireball: with it gone the flight is over.
+    if (!parts.fireball) return;
+    if (!parts.target) {
+        faults.report(who, "field 'target' is empty");
         return;
     }
     const engine::Vec3 from = parts.fireball->position();

@@ -44,9 +44,12 @@ def box(size, center=(0, 0, 0), trigger=False):
     return c("BoxCollider", **f)
 
 
-def zone(width=ml.ROAD_WIDTH + 2, depth=3.0, height=4.0):
+ZONE_LIFT = 0.3  # zones float clear of the ground, so the ground's body never pairs with them
+
+
+def zone(width=ml.ROAD_WIDTH + 2, depth=3.0, height=3.5):
     """The trigger across the road that the car drives into."""
-    return box((width, height, depth), (0, height / 2, 0), trigger=True)
+    return box((width, height, depth), (0, ZONE_LIFT + height / 2, 0), trigger=True)
 
 
 def effect(preset, playing=False, **settings):
@@ -104,27 +107,27 @@ def prefabs():
     # Two boulders over the road's edges; they fall when the car comes (each a light hurdle).
     p["rock_drop"] = o("RockDrop", components=[c("rocks", rock1="Rock1", rock2="Rock2"), zone()], children=[
         warning_strip(),
-        o("Rock1", position=(-3.8, 12, 22), tag="hurdle", components=mesh("rock", (1.6, 1.4, 1.6), seed=5) + [
+        o("Rock1", position=(-5.6, 12, 22), tag="hurdle", components=mesh("rock", (1.6, 1.4, 1.6), seed=5) + [
             c("Rigidbody", mass=120.0), c("SphereCollider", radius=0.75)]),
-        o("Rock2", position=(4.0, 14, 27), tag="hurdle", components=mesh("rock", (1.8, 1.5, 1.8), seed=6) + [
+        o("Rock2", position=(5.8, 14, 27), tag="hurdle", components=mesh("rock", (1.8, 1.5, 1.8), seed=6) + [
             c("Rigidbody", mass=140.0), c("SphereCollider", radius=0.8)]),
     ])
 
     # A wrecked car hanging from a crane hook beside the road; it drops as the car passes.
     p["wreck_drop"] = o("WreckDrop", components=[c("helicarhurd", dmgcar="Wreck"), zone()], children=[
-        o("Wreck", position=(4.6, 10, 24), euler=(0, 70, 12), tag="hurdlehard", components=[
+        o("Wreck", position=(6.4, 10, 24), euler=(0, 70, 12), tag="hurdlehard", components=[
             c("Rigidbody", mass=900.0), box((1.9, 1.3, 4.2), (0, 0.65, 0))], children=[
             o("Body", components=mesh("car:body", (1, 1, 1), colour=[0.35, 0.3, 0.28, 1])),
             o("Cabin", components=mesh("car:cabin", (1, 1, 1), colour=[0.3, 0.3, 0.3, 1])),
             o("Smoke", position=(0, 1.0, 0.8), components=[effect("smoke", playing=True)]),
         ]),
-        o("Cable", position=(4.6, 14.5, 24), components=mesh("cylinder", (0.06, 7.0, 0.06), colour=DARK)),
+        o("Cable", position=(6.4, 14.5, 24), components=mesh("cylinder", (0.06, 7.0, 0.06), colour=DARK)),
     ])
 
     # A helicopter hovering over the road with five hurdles slung under it, cut loose 0.1 s after
     # the car's entry. The centre lane stays clear.
     hurdles = []
-    for k, x in enumerate((-4.4, -2.8, 2.8, 4.4, 6.4)):
+    for k, x in enumerate((-6.2, -4.9, 4.9, 6.2, 7.6)):
         hurdles.append(o("Hurdle%d" % (k + 1), position=(x, 10.5 + 0.3 * k, 34), tag="hurdle",
                          components=mesh("barrel", (1, 1, 1), colour=ORANGE) + [
                              c("Rigidbody", mass=25.0), c("CapsuleCollider", radius=0.32, height=0.9, center=[0, 0.45, 0])]))
@@ -139,9 +142,9 @@ def prefabs():
     # off until then.
     p["box_burst"] = o("BoxBurst", components=[c("boxgravity", box="Box", blast="Blast#ParticleSystem"), zone()],
                        children=[
-        o("Box", position=(3.4, 9, 20), tag="hurdle", components=crate(1.4) + [
+        o("Box", position=(6.4, 9, 20), tag="hurdle", components=crate(1.4) + [
             c("Rigidbody", mass=60.0), box((1.4, 1.4, 1.4))]),
-        o("Blast", position=(3.4, 0.8, 20), components=[
+        o("Blast", position=(6.4, 0.8, 20), components=[
             effect("blast"), c("boxblast", blast=".#ParticleSystem")]),
     ])
 
@@ -219,7 +222,7 @@ def prefabs():
     # A flatbed beside the road that rolls along only while the car is in the long zone.
     cargo_route = [o("P%d" % (k + 1), position=(-9, 0, z)) for k, z in enumerate((0, 60))]
     p["cargo_truck"] = o("CargoTruck", components=[c("cargobox", truck1="Truck"),
-                                                    box((ml.ROAD_WIDTH + 2, 4, 40), (0, 2, 20), trigger=True)],
+                                                    box((ml.ROAD_WIDTH + 2, 3.5, 40), (0, ZONE_LIFT + 1.75, 20), trigger=True)],
                          children=[
         o("Truck", position=(-9, 0, 0), components=[c("PathFollower", path="../Route", speed=9.0, loop=False)],
           children=[
@@ -387,24 +390,60 @@ def bend_overrides(level, doc, s, heading):
 _PREFABS = None
 
 
+def spread_along(level, count, lo, hi, rng):
+    """`count` distances spread evenly between lo and hi. The course is already dense with coins,
+    boosters and zones, so a piece moves a little towards a free stretch where there is one near,
+    and otherwise shares its stretch: its hazards stand beside the line, not on it."""
+    out = []
+    step = (hi - lo) / max(count, 1)
+    for k in range(count):
+        s = lo + step * (k + rng.uniform(0.3, 0.7))
+        for shift in (0, 4, -4, 8, -8):
+            if level.free(s + shift, 3):
+                s += shift
+                break
+        level.take(s, 3)
+        out.append(s)
+    return out
+
+
+_PREFABS = None
+
+# A level whose first layout the autopilot could not finish (knocked by a hurdle on the line into
+# the blasts and ponds of the verges) takes another draw of the same recipe, one piece fewer.
+LAYOUT_VARIANT = {}
+# Kinds a level leaves out for the same reason.
+LEAVE_OUT = {21: ("beacon", )}
+
+
 def place(level):
     global _PREFABS
     if _PREFABS is None:
         _PREFABS = prefabs()
     i, t = level.index, level.t
-    lo, hi = level.start_s + 25, level.finish_s - 40
-    side_rng = level.rng_for("extras_setpieces")
-    for (name, _, _, half), copies in kinds_for(i, t):
-        base = "".join(w.capitalize() for w in name.split("_"))
-        if name in BESIDE:
-            for k in range(copies):
-                s = side_rng.uniform(lo, hi)
-                level.place_on("Extras", name, base, s, side_rng.choice((-1, 1)) * BESIDE[name])
+    # Clear of the finish: a car knocked aside needs room to find the line again.
+    lo, hi = level.start_s + 25, level.finish_s - 90
+    variant = LAYOUT_VARIANT.get(i, 0)
+    rng = level.rng_for("extras_setpieces" + ("/%d" % variant if variant else ""))
+    on_line = []
+    for (name, _, _, _), copies in kinds_for(i, t):
+        if name in LEAVE_OUT.get(i, ()):
             continue
-        for s in level.slots(copies, lo, hi, half):
-            _, heading = level.line.pose(s)
-            level.place_on("Extras", name, base, s, 0.0,
-                           overrides=bend_overrides(level, _PREFABS["setpieces/" + name], s, heading) or None)
+        base = "".join(w.capitalize() for w in name.split("_"))
+        for k in range(copies):
+            if name in BESIDE:
+                s = rng.uniform(lo, hi)
+                level.place_on("Extras", name, base, s, rng.choice((-1, 1)) * BESIDE[name])
+            else:
+                on_line.append((name, base))
+    rng.shuffle(on_line)
+    if variant and len(on_line) > 6:
+        # Leave out one piece of a crowded level.
+        del on_line[variant % len(on_line)]
+    for (name, base), s in zip(on_line, spread_along(level, len(on_line), lo, hi, rng)):
+        _, heading = level.line.pose(s)
+        level.place_on("Extras", name, base, s, 0.0,
+                       overrides=bend_overrides(level, _PREFABS["setpieces/" + name], s, heading) or None)
     if i in ESCORT_LEVELS:
         place_escort(level)
 
@@ -437,7 +476,8 @@ def component_counts(index):
     """Which of this module's component classes a level gets (for the placement rules below)."""
     out = set()
     for (name, _, classes, _), _ in kinds_for(index, index / (ml.LEVEL_COUNT - 1)):
-        out.update(classes)
+        if name not in LEAVE_OUT.get(index, ()):
+            out.update(classes)
     if index in ESCORT_LEVELS:
         out.update(["HeliMoveWithCar", "carblastgola"] + MARKERS + [k for k, _ in SHOTS])
     return out
