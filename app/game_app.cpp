@@ -45,8 +45,11 @@ std::filesystem::path GameApp::default_content_dir() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const auto beside = exe.parent_path() / "content";
-        if (std::filesystem::exists(beside / "config" / "game.json")) return beside;
+        const auto bin = exe.parent_path();
+        // Installed: <prefix>/bin/hazardrun with <prefix>/share/hazardrun/content; then a content
+        // folder copied next to the binary.
+        for (const auto& dir : {bin / ".." / "share" / "hazardrun" / "content", bin / "content"})
+            if (std::filesystem::exists(dir / "config" / "game.json", ec)) return dir.lexically_normal();
     }
     return HR_DEFAULT_CONTENT_DIR;
 }
@@ -67,6 +70,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
         if (report.in_memory) spdlog::warn("settings are kept in memory only this run: {}", report.reason);
     }
     game::set_prefs(store_.get());
+    spdlog::info("content folder: {}", options_.content_dir.string());
 
     engine::EngineConfig ec;
     ec.headless = options_.headless;

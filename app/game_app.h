@@ -82,7 +82,8 @@ public:
     void run_frames(int frames);
     void run_seconds(double game_or_real_seconds);
 
-    // The default content folder: $HAZARDRUN_CONTENT, else the one next to the binary, else the source tree's.
+    // The default content folder: $HAZARDRUN_CONTENT, else the installed one (../share/hazardrun/content
+    // from the binary's folder), else one next to the binary, else the source tree's.
     static std::filesystem::path default_content_dir();
 
 private:

@@ -12,9 +12,14 @@ function(hr_add_subdirectories layer)
 endfunction()
 
 # Warnings for our own code; third-party headers come in as SYSTEM through imported targets.
+# They are errors only where HR_WARNINGS_AS_ERRORS is on (the dev and check presets, and so CI): a
+# compiler newer or older than ours warns differently, and a plain build must still succeed.
 function(hr_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
-    -Wnon-virtual-dtor -Wno-missing-field-initializers -Werror)
+    -Wnon-virtual-dtor -Wno-missing-field-initializers)
+  if(HR_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wshadow=local)
   endif()

@@ -29,7 +29,10 @@ std::unique_ptr<XvfbDisplay> XvfbDisplay::ensure(std::string& error) {
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         if (fs::exists(lock) || fs::exists(socket)) continue;
-        const std::string display = ":" + std::to_string(n);
+        // Appended rather than `":" + std::to_string(n)`, which GCC 12 at -O2 and above wrongly
+        // reports as an overlapping copy (-Wrestrict).
+        std::string display = ":";
+        display += std::to_string(n);
         const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
