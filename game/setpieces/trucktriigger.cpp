@@ -1,5 +1,6 @@
 // Every entry of the car schedules the whole sequence again, so a second entry adds a second
-// spawner and four barrels then appear every 4 s.
+// spawner and four barrels then appear every 4 s. Each spawned barrel is cleared away 20 s after
+// it appears, so the spawner's pace holds a steady number of barrels however long the level runs.
 #include "game/setpieces/trucktriigger.h"
 
 #include "engine/core/engine.h"
@@ -89,7 +90,9 @@ engine::Object* trucktriigger::copy_at(const engine::ObjectRef& original, std::s
         faults_.report(*this, "field '" + std::string(at_field) + "' is empty");
         return nullptr;
     }
-    return &engine().clone(*original, at->position(), at->rotation());
+    engine::Object& copy = engine().clone(*original, at->position(), at->rotation());
+    engine().destroy(copy, k_spawned_barrel_life);
+    return &copy;
 }
 
 void trucktriigger::barrelcopy() {

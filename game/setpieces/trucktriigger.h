@@ -15,6 +15,9 @@ class trucktriigger : public engine::Component {
     static constexpr double k_release_at[4] = {2.0, 2.5, 3.0, 3.5};
     static constexpr double k_detach_at[4] = {2.0, 2.5, 3.0, 3.5};
     static constexpr double k_spawn_period = 4.0;
+    // Spawned barrels are cleared away after this long: the spawner never stops, and without a
+    // limit ten minutes of it leave 600 barrels in the world and a physics step 300 times dearer.
+    static constexpr double k_spawned_barrel_life = 20.0;
 
     engine::ObjectRef truck1;
     engine::ObjectRef gate1, gate2;
