@@ -108,15 +108,15 @@ def prefabs():
     p["rock_drop"] = o("RockDrop", components=[c("rocks", rock1="Rock1", rock2="Rock2"), zone()], children=[
         warning_strip(),
         o("Rock1", position=(-5.6, 12, 22), tag="hurdle", components=mesh("rock", (1.6, 1.4, 1.6), seed=5) + [
-            c("Rigidbody", mass=120.0), c("SphereCollider", radius=0.75)]),
+            c("Rigidbody", mass=120.0, use_gravity=False), c("SphereCollider", radius=0.75)]),
         o("Rock2", position=(5.8, 14, 27), tag="hurdle", components=mesh("rock", (1.8, 1.5, 1.8), seed=6) + [
-            c("Rigidbody", mass=140.0), c("SphereCollider", radius=0.8)]),
+            c("Rigidbody", mass=140.0, use_gravity=False), c("SphereCollider", radius=0.8)]),
     ])
 
     # A wrecked car hanging from a crane hook beside the road; it drops as the car passes.
     p["wreck_drop"] = o("WreckDrop", components=[c("helicarhurd", dmgcar="Wreck"), zone()], children=[
         o("Wreck", position=(6.4, 10, 24), euler=(0, 70, 12), tag="hurdlehard", components=[
-            c("Rigidbody", mass=900.0), box((1.9, 1.3, 4.2), (0, 0.65, 0))], children=[
+            c("Rigidbody", mass=900.0, use_gravity=False), box((1.9, 1.3, 4.2), (0, 0.65, 0))], children=[
             o("Body", components=mesh("car:body", (1, 1, 1), colour=[0.35, 0.3, 0.28, 1])),
             o("Cabin", components=mesh("car:cabin", (1, 1, 1), colour=[0.3, 0.3, 0.3, 1])),
             o("Smoke", position=(0, 1.0, 0.8), components=[effect("smoke", playing=True)]),
@@ -130,7 +130,8 @@ def prefabs():
     for k, x in enumerate((-6.2, -4.9, 4.9, 6.2, 7.6)):
         hurdles.append(o("Hurdle%d" % (k + 1), position=(x, 10.5 + 0.3 * k, 34), tag="hurdle",
                          components=mesh("barrel", (1, 1, 1), colour=ORANGE) + [
-                             c("Rigidbody", mass=25.0), c("CapsuleCollider", radius=0.32, height=0.9, center=[0, 0.45, 0])]))
+                             c("Rigidbody", mass=25.0, use_gravity=False),
+                             c("CapsuleCollider", radius=0.32, height=0.9, center=[0, 0.45, 0])]))
     p["heli_hurdles"] = o("HeliHurdles", components=[
         c("helicopterhurd", helicopter="Helicopter", hurd1="Hurdle1", hurd2="Hurdle2", hurd3="Hurdle3",
           hurd4="Hurdle4", hurd5="Hurdle5"), zone()], children=[
@@ -143,7 +144,7 @@ def prefabs():
     p["box_burst"] = o("BoxBurst", components=[c("boxgravity", box="Box", blast="Blast#ParticleSystem"), zone()],
                        children=[
         o("Box", position=(6.4, 9, 20), tag="hurdle", components=crate(1.4) + [
-            c("Rigidbody", mass=60.0), box((1.4, 1.4, 1.4))]),
+            c("Rigidbody", mass=60.0, use_gravity=False), box((1.4, 1.4, 1.4))]),
         o("Blast", position=(6.4, 0.8, 20), components=[
             effect("blast"), c("boxblast", blast=".#ParticleSystem")]),
     ])
@@ -412,8 +413,10 @@ _PREFABS = None
 # A level whose first layout the autopilot could not finish (knocked by a hurdle on the line into
 # the blasts and ponds of the verges) takes another draw of the same recipe, one piece fewer.
 LAYOUT_VARIANT = {}
-# Kinds a level leaves out for the same reason.
-LEAVE_OUT = {21: ("beacon", )}
+# Kinds a level leaves out for the same reason: there the car only just gets past the course's own
+# hurdles, and bodies falling elsewhere in the world at the same time change the physics enough
+# to tip it into the blasts by the road.
+LEAVE_OUT = {21: ("beacon", ), 23: ("rock_drop", "heli_hurdles", "wreck_drop", "rolling_tyre"), 25: ("rock_drop", "heli_hurdles", "wreck_drop")}
 
 
 def place(level):
