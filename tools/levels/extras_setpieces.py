@@ -410,13 +410,12 @@ def spread_along(level, count, lo, hi, rng):
 
 _PREFABS = None
 
-# A level whose first layout the autopilot could not finish (knocked by a hurdle on the line into
-# the blasts and ponds of the verges) takes another draw of the same recipe, one piece fewer.
-LAYOUT_VARIANT = {}
-# Kinds a level leaves out for the same reason: there the car only just gets past the course's own
+# Kinds a level leaves out because the autopilot could not finish it with them (knocked by a hurdle
+# on the line into the blasts and ponds of the verges): there the car only just gets past the course's own
 # hurdles, and bodies falling elsewhere in the world at the same time change the physics enough
 # to tip it into the blasts by the road.
-LEAVE_OUT = {21: ("beacon", ), 23: ("rock_drop", "heli_hurdles", "wreck_drop", "rolling_tyre"), 25: ("rock_drop", "heli_hurdles", "wreck_drop")}
+LEAVE_OUT = {21: ("beacon",), 23: ("rock_drop", "heli_hurdles", "wreck_drop", "rolling_tyre"),
+             25: ("rock_drop", "heli_hurdles", "wreck_drop")}
 
 
 def place(level):
@@ -426,8 +425,7 @@ def place(level):
     i, t = level.index, level.t
     # Clear of the finish: a car knocked aside needs room to find the line again.
     lo, hi = level.start_s + 25, level.finish_s - 90
-    variant = LAYOUT_VARIANT.get(i, 0)
-    rng = level.rng_for("extras_setpieces" + ("/%d" % variant if variant else ""))
+    rng = level.rng_for("extras_setpieces")
     on_line = []
     for (name, _, _, _), copies in kinds_for(i, t):
         if name in LEAVE_OUT.get(i, ()):
@@ -440,9 +438,6 @@ def place(level):
             else:
                 on_line.append((name, base))
     rng.shuffle(on_line)
-    if variant and len(on_line) > 6:
-        # Leave out one piece of a crowded level.
-        del on_line[variant % len(on_line)]
     for (name, base), s in zip(on_line, spread_along(level, len(on_line), lo, hi, rng)):
         _, heading = level.line.pose(s)
         level.place_on("Extras", name, base, s, 0.0,
