@@ -1,0 +1,22 @@
+// A wrecked car held in the air until the player's car drives into the trigger.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/reflection.h"
+#include "game/setpieces/hazard_support.h"
+
+namespace game {
+
+class helicarhurd : public engine::Component {
+    HR_COMPONENT(helicarhurd)
+
+    engine::ObjectRef dmgcar;
+
+    void on_start() override;
+    void on_trigger_enter(const engine::Contact& c) override;
+
+private:
+    SceneFaults faults_;
+};
+
+}  // namespace game

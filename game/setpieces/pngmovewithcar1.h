@@ -1,0 +1,21 @@
+// The second marker running alongside the car, low and ahead of it, until its projectile fires.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/reflection.h"
+#include "game/setpieces/marker_follow.h"
+
+namespace game {
+
+class pngmovewithcar1 : public engine::Component {
+    HR_COMPONENT(pngmovewithcar1)
+
+    static constexpr MarkerLane k_lane{2.0f, 8.0f, 55.0f};
+
+    void on_update() override;
+
+private:
+    bool reported_ = false;
+};
+
+}  // namespace game

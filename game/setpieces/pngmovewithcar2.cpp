@@ -1,0 +1,10 @@
+// Its projectile component switches it off, and it stays where it was for the rest of the level.
+#include "game/setpieces/pngmovewithcar2.h"
+
+namespace game {
+
+void pngmovewithcar2::register_type(engine::TypeRegistry& types) { types.add<Self>(type_name); }
+
+void pngmovewithcar2::on_update() { follow_car(*this, k_lane, reported_); }
+
+}  // namespace game
