@@ -12,10 +12,13 @@
 
 #include "app/autopilot_run.h"
 #include "app/driving_hooks.h"
+#include "app/gallery.h"
 #include "app/game_app.h"
+#include "app/levels_report.h"
 #include "app/prefs_tool.h"
 #include "app/window_loop.h"
 #include "app/scenario_runner.h"
+#include "app/services_cli.h"
 #include "engine/store/data_dir.h"
 
 namespace {
@@ -39,6 +42,44 @@ Subcommand add_prefs_command(CLI::App& cli) {
                 options.quiet = true;
                 app::GameApp game(options);
                 return app::run_prefs_tool(game.store(), *action, *args);
+            }};
+}
+
+Subcommand add_levels_command(CLI::App& cli) {
+    auto* levels = cli.add_subcommand("levels", "List the thirty levels: course length and how many of each component "
+                                                "class each holds (prefabs resolved)");
+    auto json = std::make_shared<bool>(false);
+    levels->add_flag("--json", *json, "As JSON: an array of {level (1-based), length, components}");
+    return {levels, [json](app::AppOptions options) {
+                const auto content =
+                    options.content_dir.empty() ? app::GameApp::default_content_dir() : options.content_dir;
+                return app::run_levels_report(content, *json, std::cout);
+            }};
+}
+
+Subcommand add_analytics_command(CLI::App& cli) {
+    auto* analytics = cli.add_subcommand("analytics", "What the local analytics queue says: report [--json] (per "
+                                                      "level: starts, completions, failures, tries, rate) | tail [N]");
+    auto args = std::make_shared<std::vector<std::string>>();
+    analytics->add_option("args", *args, "report [--json], or tail [N]");
+    analytics->allow_extras();
+    return {analytics, [args, analytics](app::AppOptions options) {
+                std::vector<std::string> words = *args;
+                for (const std::string& extra : analytics->remaining()) words.push_back(extra);
+                return app::run_analytics_command(words, engine::resolve_data_dir(options.data_dir, false));
+            }};
+}
+
+Subcommand add_gallery_command(CLI::App& cli) {
+    auto* gallery = cli.add_subcommand("gallery", "Render every level at fixed moments into DIR, with a contact "
+                                                  "sheet (contact_sheet.jpg and index.html)");
+    auto dir = std::make_shared<std::string>();
+    gallery->add_option("dir", *dir, "Folder for the pictures and index.html")->required();
+    return {gallery, [dir](app::AppOptions options) {
+                options.headless = true;
+                options.in_memory_store = true;
+                app::GameApp game(options);
+                return app::run_gallery(*dir, game);
             }};
 }
 
@@ -97,6 +138,9 @@ int run(int argc, char** argv) {
 
     std::vector<Subcommand> subcommands;
     subcommands.push_back(add_prefs_command(cli));
+    subcommands.push_back(add_levels_command(cli));
+    subcommands.push_back(add_analytics_command(cli));
+    subcommands.push_back(add_gallery_command(cli));
 
     CLI11_PARSE(cli, argc, argv);
 
