@@ -1,0 +1,33 @@
+// A blocking http(s) request through libcurl, for worker threads only: remote documents, uploads.
+// Only http and https are spoken (no file://, no redirects to other schemes), with a time-out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace services {
+
+struct HttpRequest {
+    std::string method = "GET";  // GET or POST
+    std::string url;
+    std::string body;
+    std::vector<std::string> headers;  // "Name: value"
+    double timeout_s = 10.0;           // the whole exchange, connection included
+};
+
+struct HttpResponse {
+    bool transport_ok = false;  // an answer came back (of any status)
+    long status = 0;            // 0 when nothing came back
+    std::string body;
+    std::string error;          // why nothing came back, or the status line's meaning
+
+    bool ok() const { return transport_ok && status >= 200 && status < 300; }
+};
+
+HttpResponse http_request(const HttpRequest& request);
+
+// "%XX" for everything but unreserved characters, for query parameters.
+std::string url_encode(const std::string& text);
+bool is_http_url(const std::string& text);
+
+}  // namespace services

@@ -1,0 +1,81 @@
+// Shared helpers: the worker's ordering, document sources, and inventory errors that name the field.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "packages/service_support/ad_inventory.h"
+#include "packages/service_support/source_fetch.h"
+#include "packages/service_support/worker.h"
+#include "tests/services/service_test_support.h"
+
+namespace {
+
+TEST(Worker, RunsTasksByDueTimeThenByPostingOrder) {
+    services::Worker worker("test");
+    std::mutex m;
+    std::vector<int> order;
+    auto add = [&](int i) {
+        return [&, i] {
+            std::lock_guard lock(m);
+            order.push_back(i);
+        };
+    };
+    worker.post_after(0.05, add(3));
+    worker.post(add(1));
+    worker.post(add(2));
+    ASSERT_TRUE(services_test::wait_until([&] {
+        std::lock_guard lock(m);
+        return order.size() == 3;
+    }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(Sources, AUrlAFileAndWhatIsRefused) {
+    services_test::TempDir dir;
+    services_test::LoopbackServer server;
+    server.set_document(R"({"a": 1})");
+    std::ofstream(dir / "doc.json") << "{}";
+    struct Case {
+        std::string source;
+        bool ok;
+        int code;
+    } cases[] = {
+        {server.url("/doc"), true, 200},
+        {server.url("/missing"), false, 404},
+        {(dir / "doc.json").string(), true, 200},
+        {"file://" + (dir / "doc.json").string(), true, 200},
+        {(dir / "nothing.json").string(), false, 404},
+        {"ftp://127.0.0.1/doc", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto r = services::fetch_source(c.source, 2.0);
+        EXPECT_EQ(r.ok, c.ok) << c.source << ": " << r.error;
+        EXPECT_EQ(r.response_code, c.code) << c.source;
+    }
+}
+
+TEST(AdInventory, ShippedFileLoadsAndErrorsNameTheField) {
+    services::AdInventory inv;
+    std::string error;
+    ASSERT_TRUE(services::AdInventory::load(std::filesystem::path(HR_CONTENT_DIR) / "config/ad_networks.json", inv, error))
+        << error;
+    EXPECT_TRUE(inv.a.is_test_id("kestrel-test/banner"));
+    EXPECT_TRUE(inv.u.spec_for("rewardedVideo").rewarded);
+
+    struct Case {
+        const char* doc;
+        const char* names;
+    } cases[] = {
+        {R"({"A": {"units": {"x": {"probability": 2}}}})", "A.units.x.probability"},
+        {R"({"U": {"units": {"x": {"fill": "yes"}}}})", "U.units.x.fill"},
+        {R"({"A": {"units": {"x": {"creative": "nope"}}}})", "A.units.x.creative"},
+        {R"({"A": {"creatives": {"c": {"background": "red"}}}})", "A.creatives.c.background"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(services::AdInventory::parse(nlohmann::json::parse(c.doc), "inv.json", inv, error));
+        EXPECT_NE(error.find(std::string("inv.json: ") + c.names), std::string::npos) << error;
+    }
+}
+
+}  // namespace
