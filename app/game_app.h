@@ -34,6 +34,31 @@ class AudioDevice;
 namespace engine::device {
 class DeviceServices;
 }
+namespace game {
+struct OutsideServices;
+}
+namespace services {
+class AdStage;
+class EventJournal;
+}  // namespace services
+namespace ads_a {
+class Network;
+}
+namespace ads_u {
+class Network;
+}
+namespace remote_settings {
+class Service;
+}
+namespace beacon {
+class Platform;
+}
+namespace analytics {
+class EventQueue;
+class Uploader;
+class StandardEvents;
+class Progression;
+}  // namespace analytics
 
 namespace app {
 
@@ -45,6 +70,12 @@ struct AppOptions {
     uint64_t seed = 0x5eed;
     std::filesystem::path content_dir;
     bool quiet = false;
+
+    // Outside services. Nothing leaves the machine unless a URL is given.
+    std::filesystem::path ad_inventory;   // empty: config/ad_networks.json of the content folder
+    std::string remote_settings_source;   // http(s) URL or file; empty: the shipped defaults only
+    std::string analytics_url;            // collector; empty: events stay in the local queue
+    std::string analytics_format = "json";  // "json" or "clickhouse"
 };
 
 class GameApp {
@@ -72,6 +103,18 @@ public:
     engine::input::ScriptedInput* scripted_input() { return scripted_input_.get(); }
     engine::audio::Mixer& mixer() { return *mixer_; }
     engine::device::DeviceServices& device() { return *device_; }
+    // The ad networks, remote settings, Beacon and analytics of this process (one set), as the game
+    // reaches them. The stage holds the game while a full-screen ad shows.
+    const game::OutsideServices& outside_services() const { return *outside_; }
+    services::AdStage& ad_stage() { return *ad_stage_; }
+    ads_a::Network& network_a() { return *network_a_; }
+    ads_u::Network& network_u() { return *network_u_; }
+    remote_settings::Service& remote_settings() { return *remote_settings_; }
+    beacon::Platform& beacon() { return *beacon_; }
+    // Where a scenario's remote document goes (the remote settings source of headless runs that
+    // set none); empty when the app was given a source.
+    const std::filesystem::path& scenario_remote_file() const { return scenario_remote_file_; }
+
     // Window size in pixels, for the UI and the on-screen controls.
     void set_screen_size(int width, int height);
 
@@ -90,7 +133,10 @@ private:
     void register_types();
     void load_config();
     void create_services();
+    void create_outside_services();
+    void destroy_outside_services();
     class FrameInput;
+    class ServiceFrame;
 
     AppOptions options_;
     std::filesystem::path data_dir_;
@@ -111,6 +157,22 @@ private:
     std::unique_ptr<engine::audio::Mixer> mixer_;
     std::unique_ptr<engine::audio::AudioDevice> audio_device_;
     std::unique_ptr<engine::device::DeviceServices> device_;
+
+    std::filesystem::path service_dir_;  // analytics queue and caches; a temporary one for in-memory runs
+    bool service_dir_is_temporary_ = false;
+    std::filesystem::path scenario_remote_file_;
+    std::unique_ptr<services::EventJournal> service_journal_;
+    std::unique_ptr<services::AdStage> ad_stage_;
+    std::unique_ptr<ads_a::Network> network_a_;
+    std::unique_ptr<ads_u::Network> network_u_;
+    std::unique_ptr<analytics::EventQueue> analytics_queue_;
+    std::unique_ptr<analytics::Uploader> uploader_;
+    std::unique_ptr<analytics::StandardEvents> standard_events_;
+    std::unique_ptr<analytics::Progression> progression_;
+    std::unique_ptr<beacon::Platform> beacon_;
+    std::unique_ptr<remote_settings::Service> remote_settings_;
+    std::unique_ptr<game::OutsideServices> outside_;
+    std::unique_ptr<ServiceFrame> service_frame_;
 };
 
 }  // namespace app

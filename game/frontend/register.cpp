@@ -16,6 +16,11 @@
 #include "game/frontend/ModeSelection.h"
 #include "game/frontend/levels_positions.h"
 
+// Consent, splash and share.
+#include "game/frontend/GDPRCompliance.h"
+#include "game/frontend/ShareAppLink.h"
+#include "game/frontend/SplashVideo.h"
+
 namespace game {
 
 void register_frontend_types(engine::TypeRegistry& types) {
@@ -94,6 +99,9 @@ void register_frontend_types(engine::TypeRegistry& types) {
     types.add<LoadingBarWatch>("LoadingBarWatch")
         .field("loadingBar", &LoadingBarWatch::loadingBar)
         .field("on_full", &LoadingBarWatch::on_full);
+
+    // Consent, splash and share.
+    engine::register_types<SplashVideo, GDPRCompliance, ShareAppLink>(types);
 }
 
 }  // namespace game

@@ -1,0 +1,28 @@
+// The Beacon dependency check that CloudServicesStarter and RemoteConfigFetcher both run.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "engine/core/component.h"
+
+namespace beacon {
+class App;
+class Platform;
+}  // namespace beacon
+
+namespace game {
+
+// Where the check's continuation leaves the default app. The continuation may run on Beacon's
+// worker thread after the component that started it is gone, so it writes here, never to the
+// component.
+using BeaconAppSlot = std::shared_ptr<std::atomic<beacon::App*>>;
+
+// Starts the check. On "available" the continuation (on Beacon's worker) stores the default app in
+// `slot`, logs "It is safe to use Beacon" and runs `then` with the platform; otherwise it logs the
+// error. Throws when the Beacon service is not running (the caller's guarded block logs it).
+void start_beacon_dependency_check(engine::Component& self, const BeaconAppSlot& slot,
+                                   std::function<void(beacon::Platform&)> then);
+
+}  // namespace game
