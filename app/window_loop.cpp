@@ -1,3 +1,5 @@
+// The window's frame loop: SDL events, the engine frame, the screenshot and stats; full-screen ads
+// of the stand-in networks hold the game here, as a phone holds an app behind an ad.
 #include "app/window_loop.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <imgui.h>
 #include <spdlog/spdlog.h>
 
 #include "app/game_app.h"
@@ -19,6 +22,8 @@
 #include "engine/render/window.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
+#include "engine/audio/mixer.h"
+#include "packages/service_support/ad_stage.h"
 
 namespace app {
 
@@ -28,6 +33,53 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// What an SDL event means to an ad on the stage: a tap or click where it landed, the key or pad
+// button that presses the ad's control, the one that closes it.
+services::AdInput ad_input(const SDL_Event& event, glm::vec2 window_points) {
+    services::AdInput in;
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+            in.pointer_pressed = true;
+            in.pointer = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+        }
+        break;
+    case SDL_FINGERDOWN:
+        in.pointer_pressed = true;
+        in.pointer = {event.tfinger.x * window_points.x, event.tfinger.y * window_points.y};
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.repeat) break;
+        switch (event.key.keysym.scancode) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+        case SDL_SCANCODE_SPACE: in.confirm = true; break;
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_AC_BACK: in.back = true; break;
+        default: break;
+        }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A) in.confirm = true;
+        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_B || event.cbutton.button == SDL_CONTROLLER_BUTTON_START)
+            in.back = true;
+        break;
+    default: break;
+    }
+    return in;
+}
+
+// Releases still reach the game while an ad holds it, so no key or button stays held down after.
+bool is_release(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_FINGERUP:
+    case SDL_CONTROLLERBUTTONUP: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -68,9 +120,16 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         input->open_devices();
     }
 
+    // The ad overlay of the stand-in networks, when the app set one up.
+    services::AdStage* ads = engine.service<services::AdStage>();
+    engine::audio::Mixer* mixer = engine.service<engine::audio::Mixer>();
+    bool muted_for_ad = false;
+    float volume_before_ad = 1.0f;
+
     auto apply_size = [&] {
         pixels = window->drawable_size();
         const glm::ivec2 points = window->size();
+        if (ads) ads->set_screen_size({static_cast<float>(points.x), static_cast<float>(points.y)});
         render_system.resize(pixels.x, pixels.y);
         render_system.set_ui_size({static_cast<float>(points.x), static_cast<float>(points.y)});
         input->set_window_size(points.x, points.y);
@@ -91,6 +150,17 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (imgui) imgui->process_event(event);
+            // A full-screen ad takes all input; otherwise it takes only a tap on a banner.
+            if (ads) {
+                const glm::ivec2 points = window->size();
+                const services::AdInput tap = ad_input(event, {static_cast<float>(points.x), static_cast<float>(points.y)});
+                if (ads->holds_game()) {
+                    ads->handle_input(tap);
+                    if (event.type != SDL_QUIT && event.type != SDL_WINDOWEVENT && !is_release(event)) continue;
+                } else if (tap.pointer_pressed && ads->handle_input(tap)) {
+                    continue;
+                }
+            }
             switch (event.type) {
             case SDL_QUIT: running = false; break;
             case SDL_KEYDOWN:
@@ -110,8 +180,27 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         const Clock::time_point now = Clock::now();
         const double dt = std::chrono::duration<double>(now - last).count();
         last = now;
-        engine.run_frame(dt);
-        game.stats().add(std::chrono::duration<double>(Clock::now() - now).count());
+        if (ads) ads->frame(dt);
+        const bool held = ads && ads->holds_game();
+        // Behind a full-screen ad no game frame runs and the sound is off; the game's own volume
+        // comes back when the ad has gone.
+        if (held && !muted_for_ad && mixer) {
+            volume_before_ad = mixer->master_volume();
+            mixer->set_master_volume(0.0f);
+            muted_for_ad = true;
+        } else if (!held && muted_for_ad) {
+            if (mixer) mixer->set_master_volume(volume_before_ad);
+            muted_for_ad = false;
+        }
+        if (!held) {
+            engine.run_frame(dt);
+            game.stats().add(std::chrono::duration<double>(Clock::now() - now).count());
+        }
+        if (ads && imgui && (held || ads->visible_banner_count() > 0)) {
+            imgui->begin_frame(static_cast<float>(dt));
+            ads->draw(ImGui::GetForegroundDrawList(), imgui->font(28));
+            imgui->end_frame();
+        }
         if (render_system.frames_rendered() > 0) {
             draw_calls.push_back(render_system.last_stats().draw_calls);
             triangles.push_back(render_system.last_stats().triangles + render_system.last_stats().shadow_triangles);

@@ -35,7 +35,10 @@ Network::Network(services::NetworkInventory inventory, services::AdStage& stage,
     : stage_(stage), journal_(journal), fill_(std::move(inventory), seed),
       reward_based_video_(new RewardBasedVideoAd(*this)), worker_(std::make_unique<services::Worker>("kestrel")) {}
 
-Network::~Network() { worker_.reset(); }
+Network::~Network() {
+    worker_->stop();  // joined first: its tasks still reach worker_
+    worker_.reset();
+}
 
 void Network::journal(const std::string& name, nlohmann::json params) {
     if (journal_) journal_->record("ads", "A." + name, std::move(params));

@@ -44,7 +44,10 @@ Network::Network(services::NetworkInventory inventory, services::AdStage& stage,
     : stage_(stage), journal_(journal), fill_(std::move(inventory), seed),
       worker_(std::make_unique<services::Worker>("orbit")) {}
 
-Network::~Network() { worker_.reset(); }
+Network::~Network() {
+    worker_->stop();  // joined first: its tasks still reach worker_
+    worker_.reset();
+}
 
 void Network::journal(const std::string& name, nlohmann::json params) {
     if (journal_) journal_->record("ads", "U." + name, std::move(params));

@@ -82,7 +82,10 @@ Platform::Platform(Options options, engine::MainThreadQueue& main_queue, analyti
     remote_config_->load();
 }
 
-Platform::~Platform() { worker_.reset(); }
+Platform::~Platform() {
+    worker_->stop();  // joined first: its tasks still reach worker_
+    worker_.reset();
+}
 
 void Platform::set_dependency_result(DependencyStatus status) {
     std::lock_guard lock(options_mutex_);

@@ -63,11 +63,16 @@ Service::Service(Options options, engine::MainThreadQueue& main_queue, services:
     : options_(std::move(options)), main_queue_(main_queue), journal_(journal) {}
 
 Service::~Service() {
-    worker_.reset();  // stops the thread before anything it uses goes
+    if (worker_) worker_->stop();  // joins the thread before anything it uses goes
+    worker_.reset();
     alive_.reset();
 }
 
 void Service::start() {
+    if (worker_) {  // started already: the worker reads the defaults, which stay as they are
+        fetch_now();
+        return;
+    }
     std::string text, error;
     if (!options_.defaults_file.empty()) {
         if (!services::read_file(options_.defaults_file, text, error) || !parse_document(text, nullptr, defaults_, error))
@@ -85,7 +90,7 @@ void Service::start() {
         }
     }
     if (journal_) journal_->record("remote", "start", {{"source", options_.source}, {"keys", values_.size()}});
-    if (!worker_) worker_ = std::make_unique<services::Worker>("remote-settings");
+    worker_ = std::make_unique<services::Worker>("remote-settings");
     worker_->post([this] {
         fetch_on_worker();
         schedule_next();
