@@ -38,6 +38,7 @@
 
 #include "game/ads/outside_services.h"
 #include "game/ads/register.h"
+#include "game/services/beacon_start.h"
 #include "game/services/register.h"
 #include "packages/ads_a/kestrel.h"
 #include "packages/ads_u/orbit.h"
@@ -408,6 +409,7 @@ void GameApp::destroy_outside_services() {
     engine_->set_service<game::OutsideServices>(nullptr);
     if (service_frame_) engine_->remove_subsystem(*service_frame_);
     remote_settings_.reset();
+    game::settle_beacon_tasks(3.0);
     beacon_.reset();
     network_u_.reset();
     network_a_.reset();

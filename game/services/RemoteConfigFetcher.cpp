@@ -57,6 +57,7 @@ void RemoteConfigFetcher::SaveDefaultValues(beacon::Platform& platform) {
 beacon::Task<beacon::Nothing> RemoteConfigFetcher::FetchDataAsync(beacon::Platform& platform) {
     spdlog::info("Fetching data...");
     beacon::Task<beacon::Nothing> task = platform.remote_config().fetch_async(std::chrono::seconds(0));
+    keep_until_settled([task](double s) { return task.wait(s); });
     beacon::Platform* p = &platform;
     task.continue_with_on_main_thread(platform.main_queue(),
                                       [p](const beacon::Task<beacon::Nothing>& t) { FetchComplete(*p, t); });

@@ -25,4 +25,10 @@ using BeaconAppSlot = std::shared_ptr<std::atomic<beacon::App*>>;
 void start_beacon_dependency_check(engine::Component& self, const BeaconAppSlot& slot,
                                    std::function<void(beacon::Platform&)> then);
 
+// Beacon's tasks hold their continuations until they end; a run that stops first (a short headless
+// run) waits here, at most `seconds`, for the checks and fetches it started, so that they end with
+// the service still there. Any thread may add; the app waits on the main thread before it stops Beacon.
+void keep_until_settled(std::function<bool(double seconds)> wait_for_end);
+void settle_beacon_tasks(double seconds);
+
 }  // namespace game
