@@ -18,6 +18,13 @@ std::string show(const engine::SettingsStore::Value& v) {
     return "string " + std::get<std::string>(v);
 }
 
+// A change that did not reach the store's file is no success for a tool run from a shell.
+int saved_or_failed(engine::SettingsStore& store) {
+    if (store.retry_saving()) return 0;
+    std::cerr << "not saved: " << store.write_failure() << "\n";
+    return 1;
+}
+
 }  // namespace
 
 int run_prefs_tool(engine::SettingsStore& store, const std::string& action, const std::vector<std::string>& args) {
@@ -68,17 +75,19 @@ int run_prefs_tool(engine::SettingsStore& store, const std::string& action, cons
             std::cerr << "type must be int, float or string\n";
             return 2;
         }
-        return 0;
+        return saved_or_failed(store);
     }
     if (action == "erase") {
         if (args.size() != 1) {
             std::cerr << "usage: hazardrun prefs erase KEY\n";
             return 2;
         }
-        return store.erase(args[0]) ? 0 : 1;
+        if (!store.erase(args[0])) return 1;
+        return saved_or_failed(store);
     }
     if (action == "reset") {
         store.reset();
+        if (saved_or_failed(store) != 0) return 1;
         std::cout << "all stored keys erased\n";
         return 0;
     }

@@ -1,4 +1,4 @@
-// Write latency percentiles, read cost and open time of the settings store.
+// Write latency percentiles, the write-ahead log bound, read cost and open time of the settings store.
 #include "engine/store/keys.h"
 #include "engine/store/settings_store.h"
 
@@ -67,6 +67,40 @@ void BM_WriteLatency(benchmark::State& state) {
     state.counters["max_us"] = us.back();
 }
 BENCHMARK(BM_WriteLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Writes without a pause for a few seconds of play time, as a runaway caller would make them: the
+// write-ahead log must stay bounded (the writer folds it back past SettingsStore::wal_page_limit
+// pages), and the cost of doing so shows in the latency figures.
+void BM_LogUnderWritesWithoutPause(benchmark::State& state) {
+    const auto keys = session_keys();
+    const int writes = static_cast<int>(state.range(0));
+    std::vector<double> us;
+    us.reserve(static_cast<size_t>(writes));
+    std::uintmax_t largest_log = 0;
+    for (auto _ : state) {
+        ScratchDir dir;
+        const fs::path file = dir.path / "settings.db";
+        const fs::path log = file.string() + "-wal";
+        auto store = SettingsStore::open(file);
+        us.clear();
+        std::error_code ec;
+        for (int i = 0; i < writes; ++i) {
+            const std::string& key = keys[static_cast<size_t>(i) % keys.size()];
+            const auto t0 = std::chrono::steady_clock::now();
+            store->set_string(key, std::string(200, static_cast<char>('a' + i % 26)));
+            const auto t1 = std::chrono::steady_clock::now();
+            us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            if (i % 100 == 0) largest_log = std::max(largest_log, fs::file_size(log, ec));
+        }
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["max_log_kb"] = static_cast<double>(largest_log) / 1024.0;
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[us.size() * 99 / 100];
+    state.counters["p999_us"] = us[us.size() * 999 / 1000];
+    state.counters["max_us"] = us.back();
+}
+BENCHMARK(BM_LogUnderWritesWithoutPause)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Reads cycle over 50 stored keys (hit) or 50 similar keys never written (miss), so no single
 // lucky or unlucky bucket decides the figure.

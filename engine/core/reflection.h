@@ -15,8 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace engine {
 
@@ -89,9 +91,7 @@ private:
 template <class T, class Enable = void>
 struct FieldCodec;  // read(T&, const Json&, FieldContext&), write(const T&) -> Json, label()
 
-// Enums: specialise EnumNames<E> with `static constexpr std::array names` or list them at registration.
-template <class E>
-struct EnumNames;
+// Enums: named through EnumNames<E> (engine/core/enum_names.h), or written as numbers.
 
 // A plain record (a nested struct of fields) describes itself with `static void describe(RecordBuilder<T>&)`.
 template <class T>
@@ -414,31 +414,6 @@ MethodInfo make_method(std::string name, R (T::*fn)(A...)) {
 }
 }  // namespace detail
 
-// Registration that writes each name once: a component class opens with HR_COMPONENT(Name), which
-// gives it `Self`, its registered `type_name` and a `register_type` to define next to its code:
-//
-//     void rocks::register_type(engine::TypeRegistry& types) {
-//         types.add<Self>(type_name).HR_FIELD(rock1).HR_FIELD(rock2).HR_METHOD(dropped);
-//     }
-//
-// A name that differs from the member (or an overloaded method) stays explicit:
-// `.field("fill_amount", &Self::fill_amount_)`.
-#define HR_COMPONENT(Name)                                   \
-public:                                                      \
-    using Self = Name;                                       \
-    static constexpr const char* type_name = #Name;          \
-    static void register_type(::engine::TypeRegistry& types);
-
-#define HR_FIELD(member) field(#member, &Self::member)
-#define HR_METHOD(member) method(#member, &Self::member)
-
-// Registers each listed class through its own register_type, in order (bases before the types
-// that take fields from them).
-template <class... Types>
-void register_types(TypeRegistry& types) {
-    (Types::register_type(types), ...);
-}
-
 class TypeRegistry {
 public:
     TypeRegistry() = default;
@@ -458,6 +433,11 @@ public:
         ComponentType& ref = *t;
         insert(std::move(t));
         return TypeBuilder<T>(ref);
+    }
+    // The same under the name the class gives itself with HR_COMPONENT.
+    template <class T, class Base = void>
+    TypeBuilder<T> add() {
+        return add<T, Base>(T::type_name);
     }
 
     const ComponentType* find(std::string_view name) const;

@@ -202,7 +202,12 @@ std::vector<std::string> particle_preset_names() {
 namespace engine {
 
 void FieldCodec<fx::ParticleSettings>::read(fx::ParticleSettings& v, const Json& j, FieldContext& ctx) {
-    if (!j.is_object()) throw FieldError("expected an object of particle settings, found " + j.dump().substr(0, 80));
+    if (!j.is_object()) {
+        // Named by kind, with a short value only for a scalar: a list in a content file may be
+        // as long and deep as the file allows.
+        const std::string found = j.is_array() ? std::string("a list") : j.dump().substr(0, 80);
+        throw FieldError("expected an object of particle settings, found " + found);
+    }
     fx::ParticleSettings out = v;
     Json rest = j;
     if (auto it = rest.find("preset"); it != rest.end()) {

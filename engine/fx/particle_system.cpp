@@ -74,17 +74,29 @@ void ParticleSystem::simulate(float dt) {
 void ParticleSystem::run_emission(float dt) {
     const double duration = std::max(settings.duration, 1e-3f);
     double remaining = dt;
+    int cycles = 0;
+    int emitted = 0;
     // One pass per emission cycle the frame covers, so bursts fire once per cycle at any frame rate.
     while (remaining > 0.0 && emitting_) {
+        // Every particle emitted in a frame starts at age 0, so once a looping effect has filled
+        // the system (or this frame's budget, or gone round many cycles), further cycles would
+        // emit nothing that shows: a huge time scale skips to where the cycle ends up instead of
+        // looping through millions of them.
+        if (++cycles > 1 && (cycles > k_max_cycles_per_frame || emitted >= k_max_emitted_per_frame ||
+                             static_cast<int>(particles_.size()) >= settings.max_particles)) {
+            cycle_time_ = std::isfinite(remaining) ? std::fmod(cycle_time_ + remaining, duration) : 0.0;
+            break;
+        }
         const double seg = std::min(remaining, duration - cycle_time_);
         const double from = cycle_time_;
         const double to = cycle_time_ + seg;
         for (const Burst& b : settings.bursts)
-            if (b.time >= from && b.time < to) emit(b.count);
+            if (b.time >= from && b.time < to) emitted += emit(b.count);
         emit_carry_ += settings.emission_rate * seg;
         const double whole = std::floor(emit_carry_);
         emit_carry_ -= whole;
-        emit(static_cast<int>(whole));
+        // Clamped before the cast: a rate of 1e30 must not overflow the count.
+        emitted += emit(static_cast<int>(std::clamp(whole, 0.0, static_cast<double>(k_max_emitted_per_frame))));
         cycle_time_ = to;
         remaining -= seg;
         if (cycle_time_ >= duration - 1e-9) {
@@ -95,11 +107,11 @@ void ParticleSystem::run_emission(float dt) {
     }
 }
 
-void ParticleSystem::emit(int count) {
-    if (count <= 0) return;
+int ParticleSystem::emit(int count) {
+    if (count <= 0) return 0;
     Random& r = engine().random();
     const auto room = static_cast<int>(std::max(0, settings.max_particles) - static_cast<int>(particles_.size()));
-    count = std::min(count, std::max(0, room));
+    count = std::min({count, std::max(0, room), k_max_emitted_per_frame});
     for (int i = 0; i < count; ++i) {
         Vec3 pos(0.0f);
         Vec3 dir(0.0f, 1.0f, 0.0f);
@@ -134,6 +146,7 @@ void ParticleSystem::emit(int count) {
         p.spin = settings.spin != 0.0f ? r.range(-settings.spin, settings.spin) : 0.0f;
         particles_.push_back(p);
     }
+    return count;
 }
 
 std::vector<ParticleView> ParticleSystem::live_particles() const {

@@ -51,8 +51,13 @@ public:
     // Playing or with particles still alive.
     bool is_alive() const { return playing_ || !particles_.empty(); }
 
-    // Emits `count` particles now, within max_particles.
-    void emit(int count);
+    // Emits `count` particles now, within max_particles (and at most k_max_emitted_per_frame
+    // at a time); returns how many were emitted.
+    int emit(int count);
+
+    // Bounds on one frame's emission, whatever the time scale or the settings ask for.
+    static constexpr int k_max_cycles_per_frame = 64;
+    static constexpr int k_max_emitted_per_frame = 10000;
     const std::vector<Particle>& particles() const { return particles_; }
     std::vector<ParticleView> live_particles() const;
 

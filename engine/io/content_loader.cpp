@@ -3,8 +3,8 @@
 #include "engine/io/content_loader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+
+#include "engine/io/json_file.h"
 
 #include <spdlog/spdlog.h>
 
@@ -61,34 +61,36 @@ std::shared_ptr<const Json> ContentLoader::read(const std::string& relative) con
         std::lock_guard lock(cache_mutex_);
         if (auto it = cache_.find(rel); it != cache_.end()) return it->second;
     }
-    // Content paths come from content files: keep them inside the content root.
-    const std::filesystem::path p = (root_ / rel).lexically_normal();
-    const auto root_norm = root_.lexically_normal().string();
-    if (rel.find("..") != std::string::npos || p.string().rfind(root_norm, 0) != 0)
+    // Content paths come from content files: keep them inside the content root. Whole path
+    // components are compared, so "content-old/..." is not inside "content".
+    std::error_code ec;
+    std::filesystem::path root = std::filesystem::absolute(root_, ec);
+    root = (ec ? root_ : root).lexically_normal();
+    if (root.filename().empty()) root = root.parent_path();  // "content/" and "content" alike
+    const std::filesystem::path p = (root / rel).lexically_normal();
+    const auto [in_root, in_p] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
+    if (rel.find("..") != std::string::npos || in_root != root.end() || in_p == p.end())
         throw ContentError({rel, "", "", ""}, "content paths may not leave the content folder");
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw ContentError({rel, "", "", ""}, "cannot open " + p.string());
-    std::stringstream buf;
-    buf << in.rdbuf();
     auto doc = std::make_shared<Json>();
     try {
-        *doc = Json::parse(buf.str());
-    } catch (const Json::exception& e) {
-        // Syntax errors, and numbers too large for any type (out of range), alike.
-        throw ContentError({rel, "", "", ""}, std::string("not valid JSON: ") + e.what());
+        *doc = read_json_file(p);
+    } catch (const JsonError& e) {
+        throw ContentError({rel, "", "", ""}, e.what());
     }
     std::lock_guard lock(cache_mutex_);
     cache_[rel] = doc;
     return doc;
 }
 
-void ContentLoader::collect_prefabs(const Json& j, std::vector<std::string>& out) const {
+void ContentLoader::collect_prefabs(const Json& j, std::vector<std::string>& out, int depth) const {
+    // Checked before going deeper: a file nested past the limit is reported when it is built.
+    if (depth > max_json_depth) return;
     if (j.is_object()) {
         if (auto it = j.find("prefab"); it != j.end() && it->is_string()) out.push_back(it->get<std::string>());
         for (const char* key : {"objects", "children"})
-            if (auto it = j.find(key); it != j.end()) collect_prefabs(*it, out);
+            if (auto it = j.find(key); it != j.end()) collect_prefabs(*it, out, depth + 1);
     } else if (j.is_array()) {
-        for (const auto& x : j) collect_prefabs(x, out);
+        for (const auto& x : j) collect_prefabs(x, out, depth + 1);
     }
 }
 
@@ -207,7 +209,7 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
     std::string guess = "?";
     if (j.is_object() && j.contains("name") && j["name"].is_string()) guess = j["name"].get<std::string>();
     ContentLocation where{file, parent_path + "/" + guess, "", ""};
-    if (!j.is_object()) throw ContentError(where, "an object must be a JSON object, found " + j.dump().substr(0, 60));
+    if (!j.is_object()) throw ContentError(where, "an object must be a JSON object, found " + json_preview(j));
     const bool prefab_top = depth < 0;
     if (depth < 0) depth = -depth;
     if (depth > 64) throw ContentError(where, "objects nested more than 64 deep");
@@ -269,7 +271,7 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
         int layer = -1;
         if (it->is_number_integer()) layer = it->get<int>();
         if (it->is_string()) layer = engine_.layer_index(it->get<std::string>());
-        if (layer < 0 || layer > 31) throw ContentError(where, "unknown layer " + it->dump());
+        if (layer < 0 || layer > 31) throw ContentError(where, "unknown layer " + json_preview(*it));
         obj->set_layer(layer);
     }
     if (auto it = j.find("active"); it != j.end()) {

@@ -13,10 +13,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/io/content_error.h"
+#include "engine/io/json_file.h"
 
 namespace engine::io {
-
-using Json = nlohmann::json;
 
 class ContentLoader {
 public:
@@ -55,7 +54,7 @@ private:
     void set_fields(BuildState& st);
     Object* resolve(const BuildState& st, const Object& self, Object* file_root, std::string_view path) const;
     std::string normalise(const std::string& relative) const;
-    void collect_prefabs(const Json& j, std::vector<std::string>& out) const;
+    void collect_prefabs(const Json& j, std::vector<std::string>& out, int depth = 0) const;
 
     Engine& engine_;
     std::filesystem::path root_;

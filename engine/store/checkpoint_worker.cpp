@@ -52,7 +52,7 @@ void CheckpointWorker::run() {
         // copied on a later period.
         if (rc == SQLITE_OK && copied_frames >= log_frames) {
             checkpointed = seen;
-        } else if (rc != SQLITE_BUSY && !warned) {
+        } else if (rc != SQLITE_OK && rc != SQLITE_BUSY && !warned) {
             // Harmless for durability (the log still holds every write); retried next period.
             warned = true;
             spdlog::warn("settings store {}: checkpoint failed ({})", file_.string(),

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -122,6 +123,128 @@ fs::path move_aside(const fs::path& file, std::string& error) {
     return moved;
 }
 
+// A connection's file read through: the values, or why they could not be had.
+struct Reading {
+    int rc = SQLITE_OK;    // an SQLite error while reading, or SQLITE_OK
+    std::string what;      // the step that failed
+    std::string rejected;  // readable, but damaged or not a store of ours
+    bool fresh = false;    // an empty file, or a database without any table yet
+    int skipped = 0;       // entries of a type this game does not know
+};
+
+// Checks the file behind `db` (integrity, schema) and loads every entry into `out`. Writes
+// nothing, so a file that is not ours stays as it was.
+template <class Map>
+Reading read_store(sqlite3* db, Map& out) {
+    Reading r;
+    auto failed = [&](int rc, const char* what) {
+        r.rc = rc;
+        r.what = what;
+        return r;
+    };
+    // The file is outside input: let its schema run nothing clever, and check cells as read.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_busy_timeout(db, busy_timeout_ms);
+    int rc = SQLITE_OK;
+    if ((rc = query(db, "PRAGMA cell_size_check = ON")) != SQLITE_OK) return failed(rc, "cannot read");
+
+    std::string verdict;
+    if ((rc = query(db, "PRAGMA integrity_check", &verdict)) != SQLITE_OK) return failed(rc, "cannot read");
+    if (verdict != "ok") {
+        r.rejected = "integrity check failed: " + verdict;
+        return r;
+    }
+
+    std::string version_text;
+    if ((rc = query(db, "PRAGMA user_version", &version_text)) != SQLITE_OK) return failed(rc, "cannot read");
+    std::vector<std::string> objects;
+    if ((rc = schema_objects(db, objects)) != SQLITE_OK) return failed(rc, "cannot read");
+    const int version = std::atoi(version_text.c_str());
+    r.fresh = version == 0 && objects.empty();
+    if (r.fresh) return r;
+    std::sort(objects.begin(), objects.end());
+    const std::vector<std::string> ours = {"index sqlite_autoindex_prefs_1", "table prefs"};
+    if (version != schema_version || objects != ours) {
+        r.rejected = "not a settings store of this game (schema version " + std::to_string(version) +
+                     ", " + std::to_string(objects.size()) + " schema objects)";
+        return r;
+    }
+
+    sqlite3_stmt* load = nullptr;
+    if ((rc = sqlite3_prepare_v2(db, load_sql, -1, &load, nullptr)) != SQLITE_OK) {
+        if ((rc & 0xff) != SQLITE_ERROR) return failed(rc, "cannot read");
+        r.rejected = std::string("unexpected table layout: ") + sqlite3_errmsg(db);
+        return r;
+    }
+    while ((rc = sqlite3_step(load)) == SQLITE_ROW) {
+        if (sqlite3_column_type(load, 0) != SQLITE_TEXT) {
+            ++r.skipped;
+            continue;
+        }
+        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(load, 0)),
+                        static_cast<size_t>(sqlite3_column_bytes(load, 0)));
+        const int type = sqlite3_column_int(load, 1);
+        const int column = sqlite3_column_type(load, 2);
+        const sqlite3_int64 number = sqlite3_column_int64(load, 2);
+        if (type == stored_int && column == SQLITE_INTEGER &&
+            number >= std::numeric_limits<int32_t>::min() &&
+            number <= std::numeric_limits<int32_t>::max()) {
+            out.insert_or_assign(std::move(key), static_cast<int32_t>(number));
+        } else if (type == stored_float && column == SQLITE_INTEGER && number >= 0 &&
+                   number <= std::numeric_limits<uint32_t>::max()) {
+            out.insert_or_assign(std::move(key), std::bit_cast<float>(static_cast<uint32_t>(number)));
+        } else if (type == stored_string && (column == SQLITE_TEXT || column == SQLITE_BLOB)) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(load, 2));
+            out.insert_or_assign(std::move(key),
+                                 std::string(bytes ? bytes : "",
+                                             static_cast<size_t>(sqlite3_column_bytes(load, 2))));
+        } else {
+            ++r.skipped;
+        }
+    }
+    sqlite3_finalize(load);
+    if (rc != SQLITE_DONE) return failed(rc, "cannot read the settings");
+    return r;
+}
+
+// SQLite's verdict on the bytes themselves, as opposed to the disk, the folder or a lock.
+bool damaged(int rc) {
+    const int code = rc & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+bool transient(int rc) {
+    const int code = rc & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM;
+}
+
+// "file:" URI of an absolute path, for opening with URI parameters.
+std::string file_uri(const fs::path& file, const char* parameters) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?" + parameters;
+}
+
+// Closes a connection without touching the file: no checkpoint into it, no log removed.
+void close_untouched(sqlite3* db) {
+    if (db) {
+        int keep = 1;
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    }
+    sqlite3_close(db);
+}
+
 }  // namespace
 
 // Short bucket chains: a miss (a key read before it was ever written, common in the game) then
@@ -146,8 +269,26 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const fs::path& requested) {
         fs::create_directories(file.parent_path(), ec);  // a failure shows up in attach()
     }
 
-    Attempt first = store->attach(file);
+    Attempt first = store->attach(file, Load::replace);
     if (first.outcome == Outcome::ok) return store;
+
+    // Not writable is not damaged: read the file as it is before deciding anything about it.
+    if (first.outcome == Outcome::unwritable) {
+        Attempt read = store->inspect(file);
+        if (read.outcome == Outcome::ok) {
+            report.read_only = true;
+            report.reason = first.reason;
+            store->path_ = file;
+            store->reopen_pending_ = true;
+            store->last_reopen_ = std::chrono::steady_clock::now();
+            store->saving_failed(first.reason);
+            spdlog::error("settings store {}: {}; the stored settings are read, and saving is retried "
+                          "while the game runs",
+                          file.string(), first.reason);
+            return store;
+        }
+        first = {read.outcome, first.reason + "; reading it failed too (" + read.reason + ")"};
+    }
 
     std::string reason = first.reason;
     if (first.outcome == Outcome::unusable) {
@@ -157,7 +298,7 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const fs::path& requested) {
             report.moved_aside = true;
             report.moved_to = moved;
             report.reason = reason;
-            Attempt fresh = store->attach(file);
+            Attempt fresh = store->attach(file, Load::replace);
             if (fresh.outcome == Outcome::ok) {
                 spdlog::error("settings store {}: {}; moved it aside to {} and started an empty "
                               "store",
@@ -171,12 +312,13 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const fs::path& requested) {
     }
     report.in_memory = true;
     report.reason = reason;
+    store->saving_failed(reason);
     spdlog::error("settings store {}: {}; settings are kept in memory and lost when the game ends",
                   file.string(), reason);
     return store;
 }
 
-SettingsStore::Attempt SettingsStore::attach(const fs::path& file) {
+SettingsStore::Attempt SettingsStore::attach(const fs::path& file, Load load) {
     const bool existed = present(file);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db,
@@ -188,16 +330,10 @@ SettingsStore::Attempt SettingsStore::attach(const fs::path& file) {
         sqlite3_finalize(delete_);
         sqlite3_finalize(delete_all_);
         upsert_ = delete_ = delete_all_ = nullptr;
-        if (db) {
-            // A file we turn down is moved aside as it is: closing must not fold its log into
-            // it or delete the log.
-            int keep = 1;
-            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-            sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
-        }
-        sqlite3_close(db);
+        // A file we turn down is moved aside as it is: closing must not fold its log into it
+        // or delete the log.
+        close_untouched(db);
         db = nullptr;
-        values_.clear();
     };
     // The file is readable but not a store of ours.
     auto reject = [&](std::string reason) -> Attempt {
@@ -206,48 +342,33 @@ SettingsStore::Attempt SettingsStore::attach(const fs::path& file) {
     };
     // SQLite said no; `rc` holds its answer.
     auto fail = [&](std::string what) -> Attempt {
-        const int code = rc & 0xff;
         std::string message = what + ": " + error_of(db, rc);
+        const int code = rc;
         release();
         // Being locked by another process or short of memory says nothing about the file, and
-        // a file that was never there cannot be moved aside.
-        const bool transient = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM;
-        const bool never_there = code == SQLITE_CANTOPEN && !existed && !present(file);
-        return {transient || never_there ? Outcome::unavailable : Outcome::unusable,
-                std::move(message)};
+        // a file that was never there cannot be moved aside. Anything else but damage (a full
+        // disk, a read-only file or folder) is for inspect() to judge.
+        const bool never_there = (code & 0xff) == SQLITE_CANTOPEN && !existed && !present(file);
+        if (transient(code) || never_there) return {Outcome::unavailable, std::move(message)};
+        return {damaged(code) ? Outcome::unusable : Outcome::unwritable, std::move(message)};
     };
 
     if (rc != SQLITE_OK) return fail("cannot open");
 
-    // The file is outside input: let its schema run nothing clever, and check cells as read.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_busy_timeout(db, busy_timeout_ms);
-    if ((rc = query(db, "PRAGMA cell_size_check = ON")) != SQLITE_OK) return fail("cannot read");
-
-    std::string verdict;
-    if ((rc = query(db, "PRAGMA integrity_check", &verdict)) != SQLITE_OK) return fail("cannot read");
-    if (verdict != "ok") return reject("integrity check failed: " + verdict);
-
-    std::string version_text;
-    if ((rc = query(db, "PRAGMA user_version", &version_text)) != SQLITE_OK) return fail("cannot read");
-    std::vector<std::string> objects;
-    if ((rc = schema_objects(db, objects)) != SQLITE_OK) return fail("cannot read");
-    const int version = std::atoi(version_text.c_str());
-
-    // Checked before anything is written, so a file that is not ours is moved aside untouched.
-    const bool fresh = version == 0 && objects.empty();
-    if (!fresh) {
-        std::sort(objects.begin(), objects.end());
-        const std::vector<std::string> ours = {"index sqlite_autoindex_prefs_1", "table prefs"};
-        if (version != schema_version || objects != ours) {
-            return reject("not a settings store of this game (schema version " +
-                          std::to_string(version) + ", " + std::to_string(objects.size()) +
-                          " schema objects)");
-        }
+    // Opened, but only for reading (a read-only file): inspect() reads it without side files.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        rc = SQLITE_READONLY;
+        return fail("cannot write");
+    }
+    Map loaded;
+    const Reading reading = read_store(db, loaded);
+    if (!reading.rejected.empty()) return reject(reading.rejected);
+    if (reading.rc != SQLITE_OK) {
+        rc = reading.rc;
+        return fail(reading.what);
     }
 
-    if (fresh) {
+    if (reading.fresh) {
         // One transaction, so a kill during creation leaves either nothing or the whole table.
         const std::string create = std::string("BEGIN IMMEDIATE; ") + create_sql +
                                    "; PRAGMA user_version = " + std::to_string(schema_version) +
@@ -263,47 +384,8 @@ SettingsStore::Attempt SettingsStore::attach(const fs::path& file) {
         (rc = sqlite3_prepare_v3(db, delete_sql, -1, SQLITE_PREPARE_PERSISTENT, &delete_, nullptr)) ||
         (rc = sqlite3_prepare_v3(db, delete_all_sql, -1, SQLITE_PREPARE_PERSISTENT, &delete_all_,
                                  nullptr))) {
-        return fail("unexpected table layout");
-    }
-
-    sqlite3_stmt* load = nullptr;
-    if ((rc = sqlite3_prepare_v2(db, load_sql, -1, &load, nullptr)) != SQLITE_OK) {
-        return fail("unexpected table layout");
-    }
-    int skipped = 0;
-    while ((rc = sqlite3_step(load)) == SQLITE_ROW) {
-        if (sqlite3_column_type(load, 0) != SQLITE_TEXT) {
-            ++skipped;
-            continue;
-        }
-        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(load, 0)),
-                        static_cast<size_t>(sqlite3_column_bytes(load, 0)));
-        const int type = sqlite3_column_int(load, 1);
-        const int column = sqlite3_column_type(load, 2);
-        const sqlite3_int64 number = sqlite3_column_int64(load, 2);
-        if (type == stored_int && column == SQLITE_INTEGER &&
-            number >= std::numeric_limits<int32_t>::min() &&
-            number <= std::numeric_limits<int32_t>::max()) {
-            values_.insert_or_assign(std::move(key), static_cast<int32_t>(number));
-        } else if (type == stored_float && column == SQLITE_INTEGER && number >= 0 &&
-                   number <= std::numeric_limits<uint32_t>::max()) {
-            values_.insert_or_assign(std::move(key),
-                                     std::bit_cast<float>(static_cast<uint32_t>(number)));
-        } else if (type == stored_string && (column == SQLITE_TEXT || column == SQLITE_BLOB)) {
-            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(load, 2));
-            values_.insert_or_assign(std::move(key),
-                                     std::string(bytes ? bytes : "",
-                                                 static_cast<size_t>(sqlite3_column_bytes(load, 2))));
-        } else {
-            ++skipped;
-        }
-    }
-    sqlite3_finalize(load);
-    if (rc != SQLITE_DONE) return fail("cannot read the settings");
-    if (skipped > 0) {
-        spdlog::warn("settings store {}: skipped {} entries of unknown type; readers get their "
-                     "defaults for them",
-                     file.string(), skipped);
+        if ((rc & 0xff) == SQLITE_ERROR) return reject(std::string("unexpected table layout: ") + sqlite3_errmsg(db));
+        return fail("cannot prepare");
     }
 
     // Only now that the file is known to be ours does it change: a write-ahead log, commits that
@@ -325,13 +407,128 @@ SettingsStore::Attempt SettingsStore::attach(const fs::path& file) {
     const std::string warm_up = "PRAGMA user_version = " + std::to_string(schema_version);
     if ((rc = query(db, warm_up.c_str())) != SQLITE_OK) return fail("cannot write");
 
+    if (reading.skipped > 0) {
+        spdlog::warn("settings store {}: skipped {} entries of unknown type; readers get their "
+                     "defaults for them",
+                     file.string(), reading.skipped);
+    }
+    if (load == Load::replace) {
+        values_ = std::move(loaded);
+    } else if (reading.fresh) {
+        // The file this run read has gone: everything this run knows is to be written anew.
+        for (const auto& [key, value] : values_) unsaved_.insert(key);
+    }
+    // Counts the log's pages after each commit, for fold_log_if_large(). Installed after the
+    // pragma above, which would clear it.
+    sqlite3_wal_hook(
+        db,
+        [](void* self, sqlite3*, const char*, int pages) {
+            static_cast<SettingsStore*>(self)->wal_pages_ = pages;
+            return SQLITE_OK;
+        },
+        this);
     db_ = db;
     path_ = file;
     checkpointer_ = std::make_unique<CheckpointWorker>(file);
     return {Outcome::ok, {}};
 }
 
-SettingsStore::~SettingsStore() { close_database(); }
+SettingsStore::Attempt SettingsStore::inspect(const fs::path& file) {
+    auto try_read = [&](const std::string& name, int flags, Map& out) -> std::pair<Reading, std::string> {
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        Reading r;
+        if (rc != SQLITE_OK) {
+            r.rc = rc;
+            r.what = "cannot open";
+        } else {
+            r = read_store(db, out);
+        }
+        std::string error = r.rc == SQLITE_OK ? "" : r.what + ": " + error_of(db, r.rc);
+        close_untouched(db);
+        return {r, error};
+    };
+
+    std::error_code ec;
+    if (present(file) && !fs::is_regular_file(file, ec)) return {Outcome::unusable, "not a file"};
+    // Read as it is, creating nothing beside it: a log-mode file would otherwise want a
+    // shared-memory file made next to it (impossible in a read-only folder, and one made for a
+    // read-only file is itself read-only and would block the writes of a later retry). Only a
+    // log left over with writes in it needs the ordinary way.
+    std::error_code size_error;
+    const std::string log = file.string() + "-wal";
+    const bool log_left = present(log) && fs::file_size(log, size_error) > 0;
+    Map loaded;
+    const auto [reading, error] =
+        log_left ? try_read(file.string(), SQLITE_OPEN_READONLY, loaded)
+                 : try_read(file_uri(file, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, loaded);
+    if (!reading.rejected.empty()) return {Outcome::unusable, reading.rejected};
+    if (reading.rc != SQLITE_OK) {
+        // A file that is there but cannot even be opened for reading (a folder in its place, no
+        // read permission) is no use as a store; disk trouble or a lock is not the file's fault.
+        const bool unopenable = (reading.rc & 0xff) == SQLITE_CANTOPEN && present(file);
+        if (damaged(reading.rc) || unopenable) return {Outcome::unusable, error};
+        return {Outcome::unavailable, error};
+    }
+    if (reading.skipped > 0) {
+        spdlog::warn("settings store {}: skipped {} entries of unknown type; readers get their "
+                     "defaults for them",
+                     file.string(), reading.skipped);
+    }
+    values_ = std::move(loaded);
+    return {Outcome::ok, {}};
+}
+
+bool SettingsStore::reattach() {
+    last_reopen_ = std::chrono::steady_clock::now();
+    const Attempt attempt = attach(path_, Load::keep);
+    if (attempt.outcome != Outcome::ok) {
+        // Whatever happened to the file meanwhile, it is not moved aside mid-run: this run's
+        // values stay in memory and the next retry looks again.
+        if (attempt.reason != write_failure_) {
+            spdlog::warn("settings store {}: still cannot save ({})", path_.string(), attempt.reason);
+        }
+        saving_failed(attempt.reason);
+        return false;
+    }
+    reopen_pending_ = false;
+    report_.read_only = false;
+    spdlog::info("settings store {}: the file can be written again", path_.string());
+    return true;
+}
+
+bool SettingsStore::retry_saving() {
+    if (reopen_pending_ && !reattach()) return false;
+    if (db_ && !unsaved_.empty()) flush_unsaved();
+    // A store kept in memory because no file could be used has saved nothing.
+    return db_ ? unsaved_.empty() : write_failure_.empty();
+}
+
+std::string SettingsStore::take_write_notice() {
+    if (!notice_due_ || write_failure_.empty()) return {};
+    notice_due_ = false;
+    return "Your progress cannot be saved right now (" + write_failure_ +
+           "). The game keeps what you do and tries again.";
+}
+
+void SettingsStore::saving_failed(std::string reason) {
+    if (write_failure_.empty()) notice_due_ = true;
+    write_failure_ = std::move(reason);
+}
+
+void SettingsStore::saving_works() {
+    write_failure_.clear();
+    notice_due_ = false;
+}
+
+SettingsStore::~SettingsStore() {
+    // A last try for writes that have not reached the file (the space may have been freed).
+    if (!unsaved_.empty() && !retry_saving()) {
+        spdlog::error("settings store {}: {} settings changed in this run could not be saved ({})",
+                      path_.string(), unsaved_.size(), write_failure_);
+    }
+    close_database();
+}
 
 void SettingsStore::close_database() {
     if (checkpointer_) checkpointer_->stop();
@@ -394,45 +591,80 @@ void SettingsStore::set(std::string_view key, Value value) {
     } else {
         it->second = std::move(value);
     }
-    if (!db_) return;
-    if (!persist(key)) {
+    if (!db_ && !reopen_pending_) return;
+    if (!db_ || !persist(key)) {
         unsaved_.emplace(key);
+        after_failed_write();
         return;
     }
-    checkpointer_->note_write();
-    if (!unsaved_.empty()) flush_unsaved();
+    after_write();
 }
 
 bool SettingsStore::erase(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return false;
     values_.erase(it);
-    if (db_) {
-        if (persist(key)) {
-            checkpointer_->note_write();
-        } else {
-            unsaved_.emplace(key);
-        }
+    if (!db_ && !reopen_pending_) return true;
+    if (!db_ || !persist(key)) {
+        unsaved_.emplace(key);
+        after_failed_write();
+    } else {
+        after_write();
     }
     return true;
 }
 
 void SettingsStore::reset() {
     if (!db_) {
+        // Retried key by key: each is absent from the map, so a later flush deletes it.
+        if (reopen_pending_) {
+            for (const auto& [key, value] : values_) unsaved_.insert(key);
+        }
         values_.clear();
+        if (reopen_pending_) after_failed_write();
         return;
     }
     const int rc = sqlite3_step(delete_all_);
     sqlite3_reset(delete_all_);
     if (rc == SQLITE_DONE) {
         unsaved_.clear();
+        saving_works();
         checkpointer_->note_write();
+        fold_log_if_large();
     } else {
-        // Retried key by key: each is absent from the map, so a later flush deletes it.
         note_failure(rc, "erase all settings", "");
         for (const auto& [key, value] : values_) unsaved_.insert(key);
     }
     values_.clear();
+}
+
+void SettingsStore::after_write() {
+    checkpointer_->note_write();
+    if (!unsaved_.empty()) {
+        flush_unsaved();
+    } else if (!write_failure_.empty()) {
+        saving_works();
+    }
+    fold_log_if_large();
+}
+
+void SettingsStore::after_failed_write() {
+    // Reopening costs a full open (integrity check included), so a game writing every frame
+    // does not pay it every frame.
+    if (reopen_pending_ && std::chrono::steady_clock::now() - last_reopen_ >= retry_interval_) {
+        if (reattach()) flush_unsaved();
+    }
+}
+
+void SettingsStore::fold_log_if_large() {
+    if (wal_pages_ < wal_page_limit) return;
+    // Passive: this connection is the only writer and is between transactions, so it copies
+    // the whole log unless the worker is checkpointing this very moment (then BUSY, and the
+    // next write tries again). The next commit then starts the log from its beginning, cut
+    // back to journal_size_limit.
+    int log_pages = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
+    if (rc == SQLITE_OK && copied >= log_pages) wal_pages_ = 0;
 }
 
 bool SettingsStore::persist(std::string_view key) {
@@ -468,15 +700,18 @@ bool SettingsStore::persist(std::string_view key) {
 }
 
 void SettingsStore::flush_unsaved() {
+    if (!db_) return;
     for (auto it = unsaved_.begin(); it != unsaved_.end();) {
         if (!persist(*it)) return;  // still failing: keep the rest for the next write
         it = unsaved_.erase(it);
     }
     checkpointer_->note_write();
+    saving_works();
     spdlog::info("settings store {}: earlier unsaved settings are now saved", path_.string());
 }
 
 void SettingsStore::note_failure(int code, std::string_view what, std::string_view key) {
+    saving_failed(std::string("cannot ") + std::string(what) + ": " + sqlite3_errstr(code));
     if (!logged_failures_.insert(code & 0xff).second) return;
     spdlog::error("settings store {}: cannot {} '{}' ({}); the value holds for this run and "
                   "saving is retried with the next write (further failures of this kind are not "

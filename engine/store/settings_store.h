@@ -1,6 +1,7 @@
 // The game's one persistent key-value map: progress, coins, cars, options and run flags.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,7 +27,8 @@ struct OpenReport {
     bool moved_aside = false;            // the old file could not be used and was renamed
     std::filesystem::path moved_to;      // its new name ("<file>.corrupt-<UTC time>")
     bool in_memory = false;              // nothing will survive this run
-    std::string reason;                  // why the file was moved aside or memory is used
+    bool read_only = false;              // the file was read but cannot be written for now
+    std::string reason;                  // why the file was moved aside, read only or memory is used
 };
 
 // Keys are case-sensitive strings; each key holds one int32, float or string. Reads come from
@@ -41,7 +43,9 @@ public:
 
     // Opens or creates the store file. Never throws: a file that cannot be opened, is not a
     // database or fails its integrity check is moved aside and a fresh store takes its place;
-    // if no file can be created there, the store lives in memory. See open_report().
+    // if no file can be created there, the store lives in memory. A healthy file that cannot be
+    // written (disk full, file-size limit, read-only file or folder) is read, so all progress
+    // shows, and saving is retried later. See open_report() and write_failure().
     static std::unique_ptr<SettingsStore> open(const std::filesystem::path& file);
     // A store that keeps nothing after it is destroyed (tests, scenarios).
     static std::unique_ptr<SettingsStore> open_in_memory();
@@ -57,7 +61,8 @@ public:
 
     // Visible at once and durable on return. A write of another type replaces value and type.
     // A failed commit (disk full, I/O error) keeps the new value for this run, is logged once
-    // per kind of failure and is retried with the next write.
+    // per kind of failure and is retried with the next write (a store that could not be
+    // written at open is tried again at most once per retry interval).
     void set_int(std::string_view key, int32_t value);
     void set_float(std::string_view key, float value);
     void set_string(std::string_view key, std::string_view value);
@@ -71,6 +76,23 @@ public:
     // The file the store persists to; empty for a store that lives in memory.
     const std::filesystem::path& path() const { return path_; }
     const OpenReport& open_report() const { return report_; }
+
+    // Why settings are not reaching the file now; empty while saving works, and for a store
+    // opened in memory on purpose.
+    const std::string& write_failure() const { return write_failure_; }
+    // The text to show the player, once: the first call after saving started to fail returns
+    // it, later calls return "" until saving has worked again and then fails anew.
+    std::string take_write_notice();
+    // Tries at once to save every write that has not reached the file (reopening a store that
+    // could not be written at open). True when nothing is left unsaved.
+    bool retry_saving();
+    // How often writes try again to reopen a store that could not be written (2 s by default).
+    void set_retry_interval(std::chrono::milliseconds interval) { retry_interval_ = interval; }
+
+    // The write-ahead log is folded in by the writer itself once it holds this many pages,
+    // so that writes without pause (which never leave the background checkpoint a moment when
+    // the log is fully copied) cannot grow it without bound.
+    static constexpr int wal_page_limit = 1000;
 
 private:
     // Heterogeneous lookup, so reads with a string_view key never allocate. Deliberately not
@@ -96,13 +118,30 @@ private:
     void note_failure(int code, std::string_view what, std::string_view key);
     void close_database();
 
-    enum class Outcome { ok, unusable, unavailable };
+    enum class Outcome {
+        ok,
+        unusable,     // not a store of ours, or damaged: move it aside
+        unwritable,   // ours and read, but it cannot be written for now
+        unavailable,  // locked, short of memory, or nothing there: leave it alone
+    };
     struct Attempt {
         Outcome outcome;
         std::string reason;
     };
+    // Whether attach() replaces the values in memory with the file's, or keeps them (a retry:
+    // what this run wrote is newer than the file).
+    enum class Load { replace, keep };
     // Opens, checks and loads `file` into this store; on failure leaves it with no database.
-    Attempt attach(const std::filesystem::path& file);
+    Attempt attach(const std::filesystem::path& file, Load load);
+    // Reads and checks `file` without writing anything (nor creating side files where the
+    // folder forbids it), loading its values. `unusable` only when the file is really damaged.
+    Attempt inspect(const std::filesystem::path& file);
+    void saving_failed(std::string reason);
+    void saving_works();
+    bool reattach();
+    void after_write();         // a commit succeeded: flush what was unsaved, bound the log
+    void after_failed_write();  // a write did not reach the file
+    void fold_log_if_large();
 
     std::filesystem::path path_;
     OpenReport report_;
@@ -117,6 +156,14 @@ private:
     // Keys whose last write did not reach the file; retried after the next successful write.
     std::unordered_set<std::string, KeyHash, std::equal_to<>> unsaved_;
     std::unordered_set<int> logged_failures_;  // SQLite result codes already logged
+
+    // A store that could not be written at open keeps its file here and retries attach().
+    bool reopen_pending_ = false;
+    std::chrono::milliseconds retry_interval_{2000};
+    std::chrono::steady_clock::time_point last_reopen_{};
+    std::string write_failure_;
+    bool notice_due_ = false;
+    int wal_pages_ = 0;  // pages in the log after the last commit (SQLite's WAL hook)
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // The bars are fill amounts of horizontal-fill images; see car_file.h for the scales.
 #include "game/frontend/CarCard.h"
 
+#include "engine/core/reflection.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/frontend/car_file.h"
@@ -13,6 +14,15 @@ void CarCard::show(const std::string& car) {
     if (speedBar) speedBar->set_fill_amount(info ? info->speed : 0.0f);
     if (handlingBar) handlingBar->set_fill_amount(info ? info->handling : 0.0f);
     if (nitrousBar) nitrousBar->set_fill_amount(info ? info->nitrous : 0.0f);
+}
+
+void CarCard::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(carName)
+        .HR_FIELD(speedBar)
+        .HR_FIELD(handlingBar)
+        .HR_FIELD(nitrousBar)
+        .HR_METHOD(show);
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace engine::ui {
 class Image;
@@ -14,6 +15,7 @@ class Text;
 namespace game {
 
 class CarCard : public engine::Component {
+    HR_COMPONENT(CarCard)
 public:
     engine::ComponentRef<engine::ui::Text> carName;
     engine::ComponentRef<engine::ui::Image> speedBar;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/input/input_source.h"
 #include "engine/physics/scene_physics.h"
 #include "engine/render/scene_components.h"
@@ -72,6 +73,14 @@ void CarRotate::on_update() {
         const float degrees = in.axis("Mouse X") * rotationSpeed;
         object().rotate_around(object().position(), engine::Vec3(0.0f, -1.0f, 0.0f), degrees);
     }
+}
+
+void CarRotate::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(Speed)
+        .HR_FIELD(carname)
+        .HR_FIELD(isDrag)
+        .HR_FIELD(rotationSpeed);
 }
 
 }  // namespace game

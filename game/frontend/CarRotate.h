@@ -4,11 +4,13 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/registration.h"
 #include "engine/input/drag_tracker.h"
 
 namespace game {
 
 class CarRotate : public engine::Component {
+    HR_COMPONENT(CarRotate)
 public:
     // A press that hits the object of this name (or nothing at all) lets drags turn the stand.
     static constexpr const char* k_drag_object = "Car1";

@@ -9,24 +9,19 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "game/frontend/CarCard.h"
 #include "game/frontend/car_file.h"
+#include "game/frontend/CarCard.h"
 #include "game/state/prefs.h"
 
 namespace game {
 
-CarSelection* CarSelection::instance = nullptr;
-
-void CarSelection::on_create() { instance = this; }
-
-void CarSelection::on_destroy() {
-    if (instance == this) instance = nullptr;
-}
+void CarSelection::on_create() { instance.set(*this); }
 
 void CarSelection::on_start() {
-    prefs().set_int(key_with_number("PurchasedCar", 0), 1);
+    write(keys::PurchasedCar(0), 1);
     SelectCar(0);
     show_balance();
     check_prices_against_files();
@@ -72,14 +67,14 @@ void CarSelection::PurchaseCar() {
         spdlog::error("{}: car {} has a negative price {}; not sold", describe(), SeclectedCarIndex, car.carPrice);
         return;
     }
-    const int cash = prefs().get_int("TotalCash", 0);
+    const int cash = read(keys::TotalCash);
     if (cash < car.carPrice) {
         if (notEnoughCash) notEnoughCash->set_active(true);
         call_later("HideNoEnoughCash", k_popup_seconds);
         return;
     }
-    prefs().set_int("TotalCash", cash - car.carPrice);
-    prefs().set_int(key_with_number("PurchasedCar", SeclectedCarIndex), 1);
+    write(keys::TotalCash, cash - car.carPrice);
+    write(keys::PurchasedCar(SeclectedCarIndex), 1);
     car.isPurchased = true;
     show_balance();
     CarPurChaseCheck();
@@ -91,20 +86,20 @@ void CarSelection::HideNoEnoughCash() {
     cancel_calls("HideNoEnoughCash");
 }
 
-void CarSelection::SelectedCar() { prefs().set_int("SelectedCar", SeclectedCarIndex); }
+void CarSelection::SelectedCar() { write(keys::SelectedCar, SeclectedCarIndex); }
 
 void CarSelection::After_WatchVideo() {
-    prefs().set_int("coin", 1);
+    write(keys::coin, 1);
     // A balance at the top of the range stays there rather than wrapping to a debt.
-    const int64_t sum = int64_t{prefs().get_int("TotalCash", 0)} + k_video_reward;
-    prefs().set_int("TotalCash", static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max())));
+    const int64_t sum = int64_t{read(keys::TotalCash)} + k_video_reward;
+    write(keys::TotalCash, static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max())));
     show_balance();
 }
 
-bool CarSelection::owned(int index) const { return prefs().get_int(key_with_number("PurchasedCar", index), 0) == 1; }
+bool CarSelection::owned(int index) const { return read(keys::PurchasedCar(index)) == 1; }
 
 void CarSelection::show_balance() const {
-    if (TotalCash) TotalCash->set_text(std::to_string(prefs().get_int("TotalCash", 0)));
+    if (TotalCash) TotalCash->set_text(std::to_string(read(keys::TotalCash)));
 }
 
 void CarSelection::check_prices_against_files() const {
@@ -116,6 +111,28 @@ void CarSelection::check_prices_against_files() const {
             spdlog::warn("{}: myCars[{}] costs {} but cars/{}.json says {}", describe(), i, myCars[i].carPrice,
                          myCars[i].CarProperties, info->price);
     }
+}
+
+void CarSelection::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(carProperties)
+        .HR_FIELD(CarPrice)
+        .HR_FIELD(myCars)
+        .HR_FIELD(SeclectedCarIndex)
+        .HR_FIELD(buy)
+        .HR_FIELD(select)
+        .HR_FIELD(TotalCash)
+        .HR_FIELD(notEnoughCash)
+        .HR_FIELD(carIndex)
+        .HR_METHOD(SelectCar)
+        .HR_METHOD(NextCar)
+        .HR_METHOD(PrevCar)
+        .HR_METHOD(CarPurChaseCheck)
+        .HR_METHOD(PurchaseCar)
+        .HR_METHOD(HideNoEnoughCash)
+        .HR_METHOD(SelectedCar)
+        .HR_METHOD(WatchVideo_Call)
+        .HR_METHOD(After_WatchVideo);
 }
 
 }  // namespace game

@@ -6,6 +6,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
+#include "engine/core/single_instance.h"
 #include "game/frontend/Cars.h"
 
 namespace engine::ui {
@@ -18,11 +20,12 @@ namespace game {
 class CarCard;
 
 class CarSelection : public engine::Component {
+    HR_COMPONENT(CarSelection)
 public:
     static constexpr double k_popup_seconds = 2.0;
     static constexpr int k_video_reward = 500;
 
-    static CarSelection* instance;
+    static inline engine::SingleInstance<CarSelection> instance;
 
     engine::ComponentRef<CarCard> carProperties;
     engine::ComponentRef<engine::ui::Text> CarPrice;
@@ -37,7 +40,6 @@ public:
     void on_create() override;
     // Once per load of the menu: opens on car 0, not on the stored "SelectedCar".
     void on_start() override;
-    void on_destroy() override;
     void on_update() override {}
 
     void SelectCar(int index);

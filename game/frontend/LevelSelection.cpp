@@ -4,29 +4,23 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/button.h"
 #include "game/state/prefs.h"
 
 namespace game {
 
-LevelSelection* LevelSelection::instance = nullptr;
-
 void LevelSelection::on_start() {
-    instance = this;
+    instance.set(*this);
     Unlock_Levels();
-    if (prefs().get_int("UnlockLevel_TrainigMode", 0) == k_training_levels_done && unlockbtn1)
+    if (read(keys::UnlockLevel_TrainigMode) == k_training_levels_done && unlockbtn1)
         unlockbtn1->set_active(false);
-}
-
-void LevelSelection::on_destroy() {
-    // The screen goes with its scene; nothing may reach it through the old pointer.
-    if (instance == this) instance = nullptr;
 }
 
 void LevelSelection::Unlock_Levels() {
     for (size_t j = 0; j < Levels.size(); ++j) {
         // Read afresh for every button, as the level play writes it.
-        const int u = prefs().get_int("UnlockLevel", 0);
+        const int u = read(keys::UnlockLevel);
         const bool locked = static_cast<long>(j) > u;
         if (Levels[j]) {
             if (auto* b = Levels[j]->get_component<engine::ui::Button>()) b->set_interactable(!locked);
@@ -43,7 +37,7 @@ void LevelSelection::Unlock_Levels() {
 }
 
 void LevelSelection::SetCurrentLevel(int levelNo) {
-    prefs().set_int("CurrentLevel", levelNo);
+    write(keys::CurrentLevel, levelNo);
     engine().load_scene(engine().active_scene_index() + 1);
 }
 
@@ -61,6 +55,19 @@ engine::Routine LevelSelection::load_scene_routine() {
     co_await engine::next_frame();
     engine().load_scene("GamePlay");
     co_await engine::next_frame();
+}
+
+void LevelSelection::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(Levels)
+        .HR_FIELD(tLevels_lock)
+        .HR_FIELD(unlockbtn1)
+        .HR_METHOD(Unlock_Levels)
+        .HR_METHOD(SetCurrentLevel)
+        .HR_METHOD(LoadingBar)
+        .HR_METHOD(loadlvl)
+        .HR_METHOD(LoadingBarProgress)
+        .HR_METHOD(LoadScene);
 }
 
 }  // namespace game

@@ -6,16 +6,19 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/routine.h"
 
 namespace game {
 
 class LevelSelection : public engine::Component {
+    HR_COMPONENT(LevelSelection)
 public:
     static constexpr double k_loadlvl_delay = 4.0;
     static constexpr int k_training_levels_done = 10;  // "UnlockLevel_TrainigMode" that hides unlockbtn1
 
-    static LevelSelection* instance;
+    static inline engine::SingleInstance<LevelSelection> instance;
 
     std::vector<engine::ObjectRef> Levels;       // element j: the button of level j
     std::vector<engine::ObjectRef> tLevels_lock;  // element j: the lock shown over level j
@@ -23,7 +26,6 @@ public:
 
     // The locks are applied once: the menu scene is built afresh after every level.
     void on_start() override;
-    void on_destroy() override;
     void on_update() override {}
 
     void Unlock_Levels();

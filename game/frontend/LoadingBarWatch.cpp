@@ -3,6 +3,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/reflection.h"
 #include "engine/ui/image.h"
 
 namespace game {
@@ -17,6 +18,12 @@ void LoadingBarWatch::on_update() {
     if (loadingBar->fill_amount() <= k_full) return;
     raised_ = true;
     on_full.invoke();
+}
+
+void LoadingBarWatch::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(loadingBar)
+        .HR_FIELD(on_full);
 }
 
 }  // namespace game

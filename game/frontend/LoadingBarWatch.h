@@ -13,6 +13,7 @@ class Image;
 namespace game {
 
 class LoadingBarWatch : public engine::Component {
+    HR_COMPONENT(LoadingBarWatch)
 public:
     // The level controller's loader lets a scene in at the same point.
     static constexpr float k_full = 0.999f;

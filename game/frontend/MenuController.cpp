@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_components.h"
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/device/device_services.h"
 #include "engine/input/driving_controls.h"
 #include "engine/io/content_loader.h"
@@ -14,12 +15,8 @@
 
 namespace game {
 
-namespace {
-constexpr float k_default_volume = 1.0f;
-}
-
 void MenuController::on_start() {
-    engine::audio::set_master_volume(engine(), prefs().get_float("Volume", k_default_volume));
+    engine::audio::set_master_volume(engine(), read(keys::Volume));
     SetSlider();
     show_balance();
     if (auto* controls = engine().service<engine::input::DrivingControls>())
@@ -32,7 +29,7 @@ void MenuController::SetSlider() {
         return;
     }
     // Without notifying: showing the stored value is not a change to store again.
-    volumeSlider->set_value_without_notify(prefs().get_float("Volume", k_default_volume));
+    volumeSlider->set_value_without_notify(read(keys::Volume));
 }
 
 void MenuController::AdjustVolume() {
@@ -42,7 +39,7 @@ void MenuController::AdjustVolume() {
     }
     const float v = volumeSlider->value();
     engine::audio::set_master_volume(engine(), v);
-    prefs().set_float("Volume", v);
+    write(keys::Volume, v);
 }
 
 void MenuController::SetScreens(int index) {
@@ -66,7 +63,7 @@ void MenuController::SetMobileController(int index) {
     if (auto* controls = engine().service<engine::input::DrivingControls>()) controls->set_control_type(index);
     // Only the touch buttons and the steering wheel are remembered for the next level; gyro and
     // joystick last until the level controller applies the stored choice.
-    if (index == 0 || index == 2) prefs().set_int("control", index);
+    if (index == 0 || index == 2) write(keys::control, index);
     mark_control_type(index);
 }
 
@@ -89,7 +86,7 @@ void MenuController::RateUs() {
 }
 
 void MenuController::show_balance() const {
-    if (coinBalance) coinBalance->set_text(std::to_string(prefs().get_int("TotalCash", 0)));
+    if (coinBalance) coinBalance->set_text(std::to_string(read(keys::TotalCash)));
 }
 
 void MenuController::mark_control_type(int type) const {
@@ -115,6 +112,21 @@ std::string MenuController::configured_url(const char* key) const {
         spdlog::error("{}: {}", describe(), e.what());
     }
     return {};
+}
+
+void MenuController::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(allScreens)
+        .HR_FIELD(volumeSlider)
+        .HR_FIELD(coinBalance)
+        .HR_FIELD(controlMarks)
+        .HR_METHOD(SetSlider)
+        .HR_METHOD(AdjustVolume)
+        .HR_METHOD(SetScreens)
+        .HR_METHOD(SetMobileController)
+        .HR_METHOD(EixtGame)
+        .HR_METHOD(MoreGame)
+        .HR_METHOD(RateUs);
 }
 
 }  // namespace game

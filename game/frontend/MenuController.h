@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace engine::ui {
 class Slider;
@@ -16,6 +17,7 @@ class Text;
 namespace game {
 
 class MenuController : public engine::Component {
+    HR_COMPONENT(MenuController)
 public:
     // Where the store pages are configured (keys "urls.maker_page", "urls.store_page_prefix").
     static constexpr const char* k_config_file = "config/game.json";

@@ -3,10 +3,12 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class ModeSelection : public engine::Component {
+    HR_COMPONENT(ModeSelection)
 public:
     engine::ObjectRef lockCarrierMode;
     engine::ObjectRef LockTimeTrai;

@@ -6,12 +6,15 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
+#include "engine/core/single_instance.h"
 
 namespace game {
 
 class levels_positions : public engine::Component {
+    HR_COMPONENT(levels_positions)
 public:
-    static levels_positions* instance;
+    static inline engine::SingleInstance<levels_positions> instance;
 
     std::vector<engine::ObjectRef> startpositionsM1, startpositionsM2, startpositionsM3;
     std::vector<engine::ObjectRef> levelsMode1, levelsMode2, levelsMode3;
@@ -19,7 +22,6 @@ public:
 
     void on_create() override;
     void on_start() override;
-    void on_destroy() override;
     void on_update() override {}
 };
 

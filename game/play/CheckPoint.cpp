@@ -2,6 +2,7 @@
 #include "game/play/CheckPoint.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "game/play/GameController.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
@@ -18,8 +19,12 @@ void CheckPoint::on_trigger_enter(const engine::Contact& c) {
         set_active(gameController->checkPointText, true);
         set_active(gameController->CheckPointUI, true);
     }
-    prefs().set_int("CheckPoint", 1);
+    write(keys::CheckPoint, 1);
     object().set_active(false);
+}
+
+void CheckPoint::register_type(engine::TypeRegistry& types) {
+    types.add<Self>();
 }
 
 }  // namespace game

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class GameController;
 
 class CheckPoint : public engine::Component {
+    HR_COMPONENT(CheckPoint)
 public:
     void on_start() override;
     void on_trigger_enter(const engine::Contact& c) override;

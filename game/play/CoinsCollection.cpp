@@ -2,6 +2,7 @@
 #include "game/play/CoinsCollection.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "game/play/GameController.h"
 #include "game/play/play_support.h"
 
@@ -17,6 +18,11 @@ void CoinsCollection::on_trigger_enter(const engine::Contact& c) {
     }
     if (gameController) gameController->AddCoins(k_coin_pickup);
     object().set_active(false);
+}
+
+void CoinsCollection::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(coinsParticle);
 }
 
 }  // namespace game

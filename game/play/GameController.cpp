@@ -26,7 +26,6 @@ namespace game {
 using engine::Object;
 using engine::ObjectRef;
 
-GameController* GameController::instance = nullptr;
 engine::Vec3 GameController::reSpawnPos{0.0f};
 engine::Quat GameController::reSpawnRot = engine::quat_xyzw(0.0f, 0.0f, 0.0f, 0.0f);
 
@@ -42,10 +41,6 @@ bool respawn_pose_stored() {
 engine::anim::Animator* animator_of(Object* o) { return o ? o->get_component<engine::anim::Animator>() : nullptr; }
 
 }  // namespace
-
-GameController::~GameController() {
-    if (instance == this) instance = nullptr;
-}
 
 Object* GameController::selected_car() const {
     if (selected_car_ < 0 || selected_car_ >= static_cast<int>(player.size())) return nullptr;
@@ -65,16 +60,15 @@ void GameController::set_car_animator(bool enabled) {
 }
 
 void GameController::on_create() {
-    instance = this;
-    auto& store = prefs();
+    instance.set(*this);
 
     // An index left by an older store, or by hand, must not pick outside the scene's arrays.
-    selected_car_ = clamp_stored_index(store.get_int("SelectedCar", 0), player.size(), "SelectedCar", *this);
-    if (selected_car_ >= 0 && selected_car_ != store.get_int("SelectedCar", 0)) store.set_int("SelectedCar", selected_car_);
-    current_level_ = clamp_stored_index(store.get_int("CurrentLevel", 0), Levels.size(), "CurrentLevel", *this);
-    if (current_level_ >= 0 && current_level_ != store.get_int("CurrentLevel", 0))
-        store.set_int("CurrentLevel", current_level_);
-    const bool resumed = store.get_int("ReSpawn", 0) != 0;
+    selected_car_ = clamp_stored_index(read(keys::SelectedCar), player.size(), keys::SelectedCar.name, *this);
+    if (selected_car_ >= 0 && selected_car_ != read(keys::SelectedCar)) write(keys::SelectedCar, selected_car_);
+    current_level_ = clamp_stored_index(read(keys::CurrentLevel), Levels.size(), keys::CurrentLevel.name, *this);
+    if (current_level_ >= 0 && current_level_ != read(keys::CurrentLevel))
+        write(keys::CurrentLevel, current_level_);
+    const bool resumed = read(keys::ReSpawn) != 0;
 
     for (const ObjectRef& p : player) set_active(p, false);
     if (Object* car = selected_car()) car->set_active(true);
@@ -94,13 +88,13 @@ void GameController::on_create() {
 
     engine().set_time_scale(1.0f);
     set_hud(false);
-    if (coinsText) coinsText->set_text(std::to_string(store.get_int("TotalCash", 0)));
+    if (coinsText) coinsText->set_text(std::to_string(read(keys::TotalCash)));
     findCarController();
-    SetMobileController(store.get_int("control", 0));
-    engine::audio::set_master_volume(engine(), store.get_float("Volume", 1.0f));
+    SetMobileController(read(keys::control));
+    engine::audio::set_master_volume(engine(), read(keys::Volume));
     SetSlider();
-    store.set_int("gun", 1);
-    if (levelNo) levelNo->set_text(std::to_string(store.get_int("CurrentLevel", 0) + 1));
+    write(keys::gun, 1);
+    if (levelNo) levelNo->set_text(std::to_string(read(keys::CurrentLevel) + 1));
     if (auto* vc = selected_car() ? selected_car()->get_component<pkg::vehicle::VehicleController>() : nullptr)
         vc->set_nitrous(false);
 
@@ -128,13 +122,12 @@ void GameController::on_create() {
 }
 
 void GameController::on_start() {
-    auto& store = prefs();
-    if (store.get_int("ReSpawn", 0) != 0) {
+    if (read(keys::ReSpawn) != 0) {
         set_hud(true);
-        store.set_int("ReSpawn", 0);
+        write(keys::ReSpawn, 0);
         tell_escort_to_start_at_checkpoint();
     }
-    store.set_int("CheckPoint", 0);
+    write(keys::CheckPoint, 0);
 }
 
 void GameController::tell_escort_to_start_at_checkpoint() {
@@ -183,19 +176,23 @@ void GameController::on_update() {
     call_later("fail", engine().time_scale() * k_fail_panel_delay);
 }
 
-void GameController::start_count_down() { start_routine(CountDown()); }
+void GameController::start_count_down() { count_downs_.push_back(start_routine(CountDown())); }
 
 engine::Routine GameController::CountDown() {
-    static constexpr double waits[] = {1.8, 1.8, 1.5, 2.5};
+    static constexpr double k_sign_seconds[] = {1.8, 1.8, 1.5, 2.5};
     co_await engine::wait_seconds(0.2);
     for (size_t i = 0; i < counterTexts.size() && i < 4; ++i) {
         if (i > 0) set_active(counterTexts[i - 1], false);
         set_active(counterTexts[i], true);
-        co_await engine::wait_seconds(waits[i]);
+        co_await engine::wait_seconds(k_sign_seconds[i]);
     }
     if (!counterTexts.empty()) set_active(counterTexts[std::min<size_t>(counterTexts.size(), 4) - 1], false);
     set_hud(true);
-    stop_all_routines();
+    // Ends this count-down and any other still running, but never a scene load that Home or Next
+    // started meanwhile: that load must complete.
+    const std::vector<engine::RoutineHandle> count_downs = std::move(count_downs_);
+    count_downs_.clear();
+    for (engine::RoutineHandle h : count_downs) stop_routine(h);
 }
 
 engine::Routine GameController::LoadScene(std::string name) {
@@ -217,14 +214,14 @@ void GameController::SetMobileController(int index) {
 
 void GameController::SetSlider() {
     // Without notifying: showing the stored volume is not a change to store again.
-    if (voulmeSlider) voulmeSlider->set_value_without_notify(prefs().get_float("Volume", 1.0f));
+    if (voulmeSlider) voulmeSlider->set_value_without_notify(read(keys::Volume));
 }
 
 void GameController::SoundSetting() {
     if (!require(voulmeSlider, "voulmeSlider", *this)) return;
     const float v = voulmeSlider->value();
     engine::audio::set_master_volume(engine(), v);
-    prefs().set_float("Volume", v);
+    write(keys::Volume, v);
 }
 
 void GameController::SettingMethod() {
@@ -260,6 +257,7 @@ void GameController::ReplayBUtton() {
     engine().set_time_scale(1.0f);
     set_active(loadingPanel, true);
     stop_all_routines();
+    count_downs_.clear();
     start_routine(LoadScene("GamePlay"));
 }
 
@@ -270,10 +268,9 @@ void GameController::NextBUtton() {
 }
 
 void GameController::NextLevel_Click() {
-    auto& store = prefs();
-    const int level = store.get_int("CurrentLevel", 0);
+    const int level = read(keys::CurrentLevel);
     if (level <= k_last_level - 1) {
-        store.set_int("CurrentLevel", level + 1);
+        write(keys::CurrentLevel, level + 1);
         start_routine(LoadScene("GamePlay"));
     } else {
         start_routine(LoadScene("MainMenu"));
@@ -296,9 +293,8 @@ void GameController::SetPlayerPosition() {
 }
 
 void GameController::LevelCompleteMethod() {
-    auto& store = prefs();
-    const int unlocked = store.get_int("UnlockLevel", 0);
-    if (store.get_int("CurrentLevel", 0) >= unlocked) store.set_int("UnlockLevel", unlocked + 1);
+    const int unlocked = read(keys::UnlockLevel);
+    if (read(keys::CurrentLevel) >= unlocked) write(keys::UnlockLevel, unlocked + 1);
 }
 
 void GameController::findCarController() {
@@ -316,13 +312,12 @@ void GameController::StartEngine() {
 }
 
 void GameController::AddCoins(int coins) {
-    auto& store = prefs();
-    store.set_int("TotalCash", add_coins_saturating(store.get_int("TotalCash", 0), coins));
+    write(keys::TotalCash, add_coins_saturating(read(keys::TotalCash), coins));
     ShowCoins();
 }
 
 void GameController::ShowCoins() {
-    Toatalcoins = prefs().get_int("TotalCash", 0);
+    Toatalcoins = read(keys::TotalCash);
     if (coinsText) coinsText->set_text(std::to_string(Toatalcoins));
 }
 
@@ -335,7 +330,7 @@ void GameController::dest() {
 }
 
 void GameController::fail() {
-    if (prefs().get_int("CheckPoint", 0) != 0) set_active(RespawnPanel, true);
+    if (read(keys::CheckPoint) != 0) set_active(RespawnPanel, true);
     else set_active(levelFailPanel, true);
     set_hud(false);
 }
@@ -373,14 +368,14 @@ void GameController::startgirl12() {
     if (girl)
         if (auto* f = girl->get_component<pkg::path::PathFollower>()) f->set_enabled(true);
     set_car_animator(false);
-    if (prefs().get_int("ReSpawn", 0) == 0) {
+    if (read(keys::ReSpawn) == 0) {
         call_later("gomusic", 7.0);
         call_later("startgirlgo", 11.0);
     }
 }
 
 void GameController::gomusic() {
-    if (prefs().get_int("ReSpawn", 0) != 0) return;
+    if (read(keys::ReSpawn) != 0) return;
     start_count_down();
     play_clip(go);
 }
@@ -401,6 +396,75 @@ void GameController::girlrotationoff() {
     // The spin of the second figure belongs to the props module; it is reached by its type name.
     if (!girl1) return;
     if (engine::Component* r = girl1->get_component_by_type_name("Rotation")) r->set_enabled(false);
+}
+
+void GameController::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(player)
+        .HR_FIELD(destroyedplayers)
+        .HR_FIELD(Levels_SpawnPoints)
+        .HR_FIELD(destroyedcam)
+        .HR_FIELD(Levels)
+        .HR_FIELD(carCamera)
+        .HR_FIELD(pausePanel)
+        .HR_FIELD(settingPanel)
+        .HR_FIELD(loadingPanel)
+        .HR_FIELD(loadingImg)
+        .HR_FIELD(gamePlayUI)
+        .HR_FIELD(voulmeSlider)
+        .HR_FIELD(coinsText)
+        .HR_FIELD(counterTexts)
+        .HR_FIELD(RespawnPanel)
+        .HR_FIELD(levelFailPanel)
+        .HR_FIELD(checkPointText)
+        .HR_FIELD(LevelComplete)
+        .HR_FIELD(healthSlider)
+        .HR_FIELD(CheckPointUI)
+        .HR_FIELD(WinParticle)
+        .HR_FIELD(levelNo)
+        .HR_FIELD(girl)
+        .HR_FIELD(girl1)
+        .HR_FIELD(helicopterlvl3)
+        .HR_FIELD(helicop)
+        .HR_FIELD(helicam)
+        .HR_FIELD(othersounds)
+        .HR_FIELD(blast)
+        .HR_FIELD(colision)
+        .HR_FIELD(go)
+        .HR_FIELD(pickupobj)
+        .HR_FIELD(isFail)
+        .HR_METHOD(SetMobileController)
+        .HR_METHOD(SetSlider)
+        .HR_METHOD(SoundSetting)
+        .HR_METHOD(SettingMethod)
+        .HR_METHOD(CloseSettingMethod)
+        .HR_METHOD(PuseMethod)
+        .HR_METHOD(ResumeButton)
+        .HR_METHOD(HomeButton)
+        .HR_METHOD(ReplayBUtton)
+        .HR_METHOD(NextBUtton)
+        .HR_METHOD(NextLevel_Click)
+        .HR_METHOD(loadnext)
+        .HR_METHOD(loadhome)
+        .HR_METHOD(Set_Levels)
+        .HR_METHOD(SetPlayerPosition)
+        .HR_METHOD(LevelCompleteMethod)
+        .HR_METHOD(findCarController)
+        .HR_METHOD(RestCar)
+        .HR_METHOD(StartEngine)
+        .HR_METHOD(AddCoins)
+        .HR_METHOD(ShowCoins)
+        .HR_METHOD(GetExtraTime)
+        .HR_METHOD(Back_GetExtraTime)
+        .HR_METHOD(dest)
+        .HR_METHOD(fail)
+        .HR_METHOD(OpenPromotedGame)
+        .HR_METHOD(heliparent)
+        .HR_METHOD(heliunparent)
+        .HR_METHOD(startgirl12)
+        .HR_METHOD(gomusic)
+        .HR_METHOD(startgirlgo)
+        .HR_METHOD(girlrotationoff);
 }
 
 }  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
+#include "engine/core/single_instance.h"
 
 namespace engine::ui {
 class Image;
@@ -25,6 +27,7 @@ class VehicleController;
 namespace game {
 
 class GameController : public engine::Component {
+    HR_COMPONENT(GameController)
 public:
     static constexpr double k_fail_panel_delay = 3.0;  // times the time scale: 0.6 s of game time at 0.2
     static constexpr float k_destroyed_time_scale = 0.2f;
@@ -34,7 +37,7 @@ public:
     static constexpr int k_last_level = 29;
 
     // The controller of the loaded gameplay scene.
-    static GameController* instance;
+    static inline engine::SingleInstance<GameController> instance;
     // The respawn pose: process-wide, kept across scene loads, never stored.
     static engine::Vec3 reSpawnPos;
     static engine::Quat reSpawnRot;
@@ -66,8 +69,6 @@ public:
     engine::ComponentRef<engine::audio::AudioSource> othersounds;
     std::string blast = "blast", colision = "colision", go = "go", pickupobj = "pickup";
     bool isFail = false;
-
-    ~GameController() override;
 
     void on_create() override;
     void on_start() override;
@@ -123,6 +124,7 @@ private:
     void tell_escort_to_start_at_checkpoint();
 
     engine::ComponentRef<pkg::vehicle::VehicleController> carController;
+    std::vector<engine::RoutineHandle> count_downs_;  // running count-downs, which end each other
     int Toatalcoins = 0;
     int current_level_ = 0;
     int selected_car_ = 0;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class HideObject : public engine::Component {
+    HR_COMPONENT(HideObject)
 public:
     int time = 3;  // seconds
 

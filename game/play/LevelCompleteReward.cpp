@@ -5,35 +5,36 @@
 
 #include "engine/audio/audio_components.h"
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/text.h"
-#include "game/play/PlayerController.h"
 #include "game/play/play_support.h"
+#include "game/play/PlayerController.h"
 #include "game/state/prefs.h"
 
 namespace game {
 
-int LevelCompleteReward::reward_at(const std::vector<int>& list, const char* key, const char* field) const {
-    const int i = prefs().get_int(key, 0);
+int LevelCompleteReward::reward_at(const std::vector<int>& list, IntKey key, const char* field) const {
+    const int i = read(key);
     if (i < 0 || i >= static_cast<int>(list.size())) {
         // Only the mode being played needs its entry; the others are read but never paid.
-        if (!list.empty()) spdlog::warn("{}: field '{}' has no entry {} for \"{}\"", describe(), field, i, key);
+        if (!list.empty()) spdlog::warn("{}: field '{}' has no entry {} for \"{}\"", describe(), field, i, key.name);
         return 0;
     }
     return list[static_cast<size_t>(i)];
 }
 
 void LevelCompleteReward::on_enable() {
-    trainingCoins = reward_at(trainingModeCoins, "CurrentLevel_TrainingMode", "trainingModeCoins");
-    CarrierCoins = reward_at(CarrierModeCoins, "CurrentLevel_CarrierMode", "CarrierModeCoins");
-    timeTrailCoins = reward_at(TimeTrailModeCoins, "CurrentLevel_TimeTrail", "TimeTrailModeCoins");
-    previousCoins = prefs().get_int("TotalCash", 0);
+    trainingCoins = reward_at(trainingModeCoins, keys::CurrentLevel_TrainingMode, "trainingModeCoins");
+    CarrierCoins = reward_at(CarrierModeCoins, keys::CurrentLevel_CarrierMode, "CarrierModeCoins");
+    timeTrailCoins = reward_at(TimeTrailModeCoins, keys::CurrentLevel_TimeTrail, "TimeTrailModeCoins");
+    previousCoins = read(keys::TotalCash);
     if (previousCoinsText) previousCoinsText->set_text(std::to_string(previousCoins));
     start_routine(CountUp());
 }
 
 engine::Routine LevelCompleteReward::CountUp() {
     co_await engine::wait_seconds(k_start_delay);
-    const int mode = prefs().get_int("Mode", 0);
+    const int mode = read(keys::Mode);
     const bool has_reward = mode >= 1 && mode <= 3;
     const int reward = mode == 1 ? trainingCoins : mode == 2 ? CarrierCoins : mode == 3 ? timeTrailCoins : 0;
     const double close_delay = mode == 1 ? k_training_close_delay : k_close_delay;
@@ -59,8 +60,19 @@ engine::Routine LevelCompleteReward::CountUp() {
     if (coinAudioSource) coinAudioSource->stop();
     co_await engine::wait_seconds(close_delay);
     if (auto* car = engine().find_component<PlayerController>()) car->WaitForLevelComplete();
-    if (has_reward) prefs().set_int("TotalCash", tottalCoins);
+    if (has_reward) write(keys::TotalCash, tottalCoins);
     stop_all_routines();
+}
+
+void LevelCompleteReward::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(earndCoins)
+        .HR_FIELD(totalCoinsText)
+        .HR_FIELD(previousCoinsText)
+        .HR_FIELD(trainingModeCoins)
+        .HR_FIELD(CarrierModeCoins)
+        .HR_FIELD(TimeTrailModeCoins)
+        .HR_FIELD(coinAudioSource);
 }
 
 }  // namespace game

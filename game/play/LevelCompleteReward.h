@@ -6,6 +6,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
+#include "game/state/keys.h"
 
 namespace engine::ui {
 class Text;
@@ -17,6 +19,7 @@ class AudioSource;
 namespace game {
 
 class LevelCompleteReward : public engine::Component {
+    HR_COMPONENT(LevelCompleteReward)
 public:
     static constexpr double k_start_delay = 2.0;
     static constexpr double k_training_close_delay = 2.0;
@@ -32,7 +35,7 @@ public:
 
 private:
     engine::Routine CountUp();
-    int reward_at(const std::vector<int>& list, const char* key, const char* field) const;
+    int reward_at(const std::vector<int>& list, IntKey key, const char* field) const;
 
     int trainingCoins = 0, CarrierCoins = 0, timeTrailCoins = 0;
     int tottalCoins = 0;

@@ -2,21 +2,16 @@
 #include "game/play/LevelFail.h"
 
 #include "engine/core/engine.h"
-#include "game/play/GameController.h"
+#include "engine/core/reflection.h"
 #include "game/play/car_body.h"
+#include "game/play/GameController.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
 #include "packages/vehicle/vehicle_controller.h"
 
 namespace game {
 
-LevelFail* LevelFail::instance = nullptr;
-
-LevelFail::~LevelFail() {
-    if (instance == this) instance = nullptr;
-}
-
-void LevelFail::on_create() { instance = this; }
+void LevelFail::on_create() { instance.set(*this); }
 
 void LevelFail::on_start() {
     gameController = engine().find_component<GameController>();
@@ -36,8 +31,7 @@ void LevelFail::on_trigger_enter(const engine::Contact& c) {
             set_active(gameController->WinParticle, true);
             gameController->set_hud(false);
         }
-        auto& store = prefs();
-        store.set_int("TotalCash", add_coins_saturating(store.get_int("TotalCash", 0), k_finish_bonus));
+        write(keys::TotalCash, add_coins_saturating(read(keys::TotalCash), k_finish_bonus));
         start_routine(Complete());
     }
     if (c.other->compare_tag("end")) {
@@ -62,6 +56,13 @@ void LevelFail::BrakeDown() {
 
 void LevelFail::BrakeUp() {
     if (engine::Object* car = engine().find_by_tag("Playercar")) set_car_drag(*car, 0.0f);
+}
+
+void LevelFail::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(isComplete)
+        .HR_METHOD(BrakeDown)
+        .HR_METHOD(BrakeUp);
 }
 
 }  // namespace game

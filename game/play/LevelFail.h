@@ -3,12 +3,15 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/registration.h"
+#include "engine/core/single_instance.h"
 
 namespace game {
 
 class GameController;
 
 class LevelFail : public engine::Component {
+    HR_COMPONENT(LevelFail)
 public:
     static constexpr double k_panel_delay = 2.0;
     static constexpr float k_complete_time_scale = 0.001f;
@@ -16,11 +19,10 @@ public:
     static constexpr float k_brake_drag = 3.0f;
 
     // The component of the active car.
-    static LevelFail* instance;
+    static inline engine::SingleInstance<LevelFail> instance;
 
     bool isComplete = false;
 
-    ~LevelFail() override;
     void on_create() override;
     void on_start() override;
     void on_trigger_enter(const engine::Contact& c) override;

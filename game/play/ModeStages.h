@@ -7,10 +7,12 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class ModeStages : public engine::Component {
+    HR_COMPONENT(ModeStages)
 public:
     // By "Mode": 1 training, 2 carrier, 3 time trail. Each stage has a child "SpawnPoint".
     std::vector<engine::ObjectRef> stages;

@@ -2,6 +2,7 @@
 #include "game/play/OutOfTime.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/image.h"
 #include "game/play/GameController.h"
 #include "game/play/play_support.h"
@@ -19,6 +20,12 @@ void OutOfTime::on_update() {
     set_active(levelFailPanel, true);
     circlebar->set_fill_amount(0.0f);
     object().set_active(false);
+}
+
+void OutOfTime::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(circlebar)
+        .HR_FIELD(levelFailPanel);
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace engine::ui {
 class Image;
@@ -13,6 +14,7 @@ namespace game {
 class GameController;
 
 class OutOfTime : public engine::Component {
+    HR_COMPONENT(OutOfTime)
 public:
     static constexpr float k_fail_fill = 0.95f;
 

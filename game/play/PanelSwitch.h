@@ -4,10 +4,12 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class PanelSwitch : public engine::Component {
+    HR_COMPONENT(PanelSwitch)
 public:
     engine::ObjectRef panel;
     bool hide_hud = true;

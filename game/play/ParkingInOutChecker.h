@@ -2,10 +2,12 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class ParkingInOutChecker : public engine::Component {
+    HR_COMPONENT(ParkingInOutChecker)
 public:
     bool isCarInPoint = false;
     bool isLevelCompletePoint = false;

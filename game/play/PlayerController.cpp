@@ -4,13 +4,14 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_components.h"
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/device/device_services.h"
 #include "engine/ui/image.h"
+#include "game/play/car_body.h"
 #include "game/play/GameController.h"
 #include "game/play/ParkingInOutChecker.h"
-#include "game/play/Timer1.h"
-#include "game/play/car_body.h"
 #include "game/play/play_support.h"
+#include "game/play/Timer1.h"
 #include "game/state/prefs.h"
 #include "packages/vehicle/vehicle_controller.h"
 
@@ -18,7 +19,7 @@ namespace game {
 
 namespace {
 
-int mode() { return prefs().get_int("Mode", 0); }
+int mode() { return read(keys::Mode); }
 
 void show(const std::vector<engine::ObjectRef>& list, const char* field, int index, bool on,
           const engine::Component& who) {
@@ -29,7 +30,7 @@ void show(const std::vector<engine::ObjectRef>& list, const char* field, int ind
 
 void PlayerController::on_start() {
     gameController = engine().find_component<GameController>();
-    prefs().set_int("Fail", 0);
+    write(keys::Fail, 0);
 }
 
 void PlayerController::on_trigger_enter(const engine::Contact& c) {
@@ -45,7 +46,7 @@ void PlayerController::on_trigger_enter(const engine::Contact& c) {
         Park_Car();
         const int m = mode();
         const bool copies = m == 2 || m == 3 ||
-                            (m == 1 && prefs().get_int("CurrentLevel_TrainingMode", 0) >= k_first_passenger_training_level);
+                            (m == 1 && read(keys::CurrentLevel_TrainingMode) >= k_first_passenger_training_level);
         if (copies) {
             if (auto* checker = other.get_component<ParkingInOutChecker>()) {
                 carInPoint = checker->isCarInPoint;
@@ -70,7 +71,7 @@ void PlayerController::on_collision_enter(const engine::Contact& c) {
     const engine::Object& other = *c.other;
     if (other.compare_tag("trafic")) {
         // The first two training levels forgive traffic.
-        if (mode() != 1 || prefs().get_int("CurrentLevel_TrainingMode", 0) > 1) {
+        if (mode() != 1 || read(keys::CurrentLevel_TrainingMode) > 1) {
             vibrate();
             LevelFailMethod();
         }
@@ -85,14 +86,14 @@ void PlayerController::vibrate() {
 }
 
 void PlayerController::LevelFailMethod() {
-    if (prefs().get_int("Fail", 0) == 1) return;
+    if (read(keys::Fail) == 1) return;
     Park_Car();
     if (gameController) gameController->set_hud(false);
     call_later("WaitForLevelFail", k_fail_delay);
 }
 
 void PlayerController::WaitForLevelFail() {
-    prefs().set_int("Fail", 1);
+    write(keys::Fail, 1);
     set_active(LevelFail, true);
     if (cameraAudioListner) cameraAudioListner->set_enabled(false);
 }
@@ -103,7 +104,7 @@ void PlayerController::LevelCompleted() {
     if (slider) slider->set_fill_amount(0.0f);
     switch (mode()) {
     case 1:
-        if (prefs().get_int("CurrentLevel_TrainingMode", 0) < k_first_passenger_training_level) {
+        if (read(keys::CurrentLevel_TrainingMode) < k_first_passenger_training_level) {
             waitForCashPanel();
         } else {
             ScreenBlackMethod(true);
@@ -147,14 +148,14 @@ void PlayerController::CarInAnimation() {
     }
     switch (mode()) {
     case 1: {
-        const int i = prefs().get_int("CurrentLevel_TrainingMode", 0);
+        const int i = read(keys::CurrentLevel_TrainingMode);
         show(passengers_TrainigMode_hide, "passengers_TrainigMode_hide", i, false, *this);
         show(passengers_TrainigMode, "passengers_TrainigMode", i, true, *this);
         set_door_animator(true);
         break;
     }
     case 2: {
-        const int i = prefs().get_int("CurrentLevel_CarrierMode", 0);
+        const int i = read(keys::CurrentLevel_CarrierMode);
         show(passengers_CarrierMode_Hide, "passengers_CarrierMode_Hide", i, false, *this);
         show(passengers_CarrierMode, "passengers_CarrierMode", i, true, *this);
         set_door_animator(true);
@@ -162,7 +163,7 @@ void PlayerController::CarInAnimation() {
         break;
     }
     case 3: {
-        const int i = prefs().get_int("CurrentLevel_TimeTrail", 0);
+        const int i = read(keys::CurrentLevel_TimeTrail);
         show(passengers_TimeTrail_hide, "passengers_TimeTrail_hide", i, false, *this);
         show(passengers_TimeTrail, "passengers_TimeTrail", i, true, *this);
         set_door_animator(true);
@@ -179,7 +180,7 @@ void PlayerController::GoForDropPoint() {
     if (gameController) gameController->set_hud(true);
     const int m = mode();
     if (m != 2 && m != 3) return;
-    const int i = prefs().get_int(m == 2 ? "CurrentLevel_CarrierMode" : "CurrentLevel_TimeTrail", 0);
+    const int i = read(m == 2 ? keys::CurrentLevel_CarrierMode : keys::CurrentLevel_TimeTrail);
     set_door_animator(false);
     if (m == 2) {
         show(pickPointsCarrierMode, "pickPointsCarrierMode", i, false, *this);
@@ -196,11 +197,11 @@ void PlayerController::CarOutAnimationFinal() {
     const int m = mode();
     if (m != 2 && m != 3) return;
     if (m == 2) {
-        const int i = prefs().get_int("CurrentLevel_CarrierMode", 0);
+        const int i = read(keys::CurrentLevel_CarrierMode);
         show(passengers_CarrierMode, "passengers_CarrierMode", i, false, *this);
         show(passengers_CarrierMode_DropPoint, "passengers_CarrierMode_DropPoint", i, true, *this);
     } else {
-        const int i = prefs().get_int("CurrentLevel_TimeTrail", 0);
+        const int i = read(keys::CurrentLevel_TimeTrail);
         show(passengers_TimeTrail, "passengers_TimeTrail", i, true, *this);
         show(passengers_TimeTrail_DropPoint, "passengers_TimeTrail_DropPoint", i, true, *this);
     }
@@ -228,5 +229,44 @@ void PlayerController::ParkingSlider(bool value) {
 void PlayerController::ScreenBlackMethod(bool value) { set_active(ScreenBlack, value); }
 
 void PlayerController::Park_Car() { set_car_frozen(object(), true); }
+
+void PlayerController::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(slider)
+        .HR_FIELD(levelComplete)
+        .HR_FIELD(LevelFail)
+        .HR_FIELD(passengers_TrainigMode)
+        .HR_FIELD(passengers_CarrierMode)
+        .HR_FIELD(passengers_TimeTrail)
+        .HR_FIELD(passengers_TrainigMode_hide)
+        .HR_FIELD(passengers_CarrierMode_Hide)
+        .HR_FIELD(passengers_TimeTrail_hide)
+        .HR_FIELD(passengers_CarrierMode_DropPoint)
+        .HR_FIELD(passengers_TimeTrail_DropPoint)
+        .HR_FIELD(pickPointsCarrierMode)
+        .HR_FIELD(DropPointsCarrierMode)
+        .HR_FIELD(pickPointsTimeTrailMode)
+        .HR_FIELD(DropPointsTimeTrailMode)
+        .HR_FIELD(LastCamera)
+        .HR_FIELD(carDoorLeft)
+        .HR_FIELD(ScreenBlack)
+        .HR_FIELD(carInPoint)
+        .HR_FIELD(isCompletePoint)
+        .HR_FIELD(carDoorOpenAnimator)
+        .HR_FIELD(cashPanel)
+        .HR_FIELD(sounds)
+        .HR_FIELD(cameraAudioListner)
+        .HR_METHOD(LevelCompleted)
+        .HR_METHOD(LevelFailMethod)
+        .HR_METHOD(WaitForLevelFail)
+        .HR_METHOD(WaitForLevelComplete)
+        .HR_METHOD(waitForCashPanel)
+        .HR_METHOD(CarInAnimation)
+        .HR_METHOD(GoForDropPoint)
+        .HR_METHOD(CarOutAnimationFinal)
+        .HR_METHOD(ParkingSlider)
+        .HR_METHOD(ScreenBlackMethod)
+        .HR_METHOD(Park_Car);
+}
 
 }  // namespace game

@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace engine::ui {
 class Image;
@@ -22,6 +23,7 @@ namespace game {
 class GameController;
 
 class PlayerController : public engine::Component {
+    HR_COMPONENT(PlayerController)
 public:
     static constexpr double k_fail_delay = 2.0;
     static constexpr double k_cash_panel_delay = 5.0;

@@ -2,6 +2,7 @@
 #include "game/play/RefillTank.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "game/play/GameController.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
@@ -11,13 +12,12 @@ namespace game {
 void RefillTank::on_enable() { gameController = engine().find_component<GameController>(); }
 
 void RefillTank::Refill_On_Coins() {
-    auto& store = prefs();
-    const int cash = store.get_int("TotalCash", 0);
+    const int cash = read(keys::TotalCash);
     if (cash < k_refuel_price) {
         set_active(NotEnoughCoins, true);
         return;
     }
-    store.set_int("TotalCash", cash - k_refuel_price);
+    write(keys::TotalCash, cash - k_refuel_price);
     if (gameController) {
         gameController->ShowCoins();
         gameController->StartEngine();
@@ -25,11 +25,19 @@ void RefillTank::Refill_On_Coins() {
     object().set_active(false);
 }
 
-void RefillTank::Refill_On_Video() { prefs().set_int("Refill", 1); }
+void RefillTank::Refill_On_Video() { write(keys::Refill, 1); }
 
 void RefillTank::Refill_On_Video_Success() {
     if (gameController) gameController->StartEngine();
     object().set_active(false);
+}
+
+void RefillTank::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(NotEnoughCoins)
+        .HR_METHOD(Refill_On_Coins)
+        .HR_METHOD(Refill_On_Video)
+        .HR_METHOD(Refill_On_Video_Success);
 }
 
 }  // namespace game

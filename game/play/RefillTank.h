@@ -3,12 +3,14 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class GameController;
 
 class RefillTank : public engine::Component {
+    HR_COMPONENT(RefillTank)
 public:
     engine::ObjectRef NotEnoughCoins;
 

@@ -4,9 +4,10 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/image.h"
-#include "game/play/GameController.h"
 #include "game/play/car_body.h"
+#include "game/play/GameController.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
 
@@ -35,12 +36,11 @@ void Respawn::RespwanCount() {
 }
 
 void Respawn::ResPawnPlayer_OnCoins() {
-    auto& store = prefs();
-    const int cash = store.get_int("TotalCash", 0);
+    const int cash = read(keys::TotalCash);
     if (cash < k_respawn_price) return;
-    store.set_int("TotalCash", cash - k_respawn_price);
+    write(keys::TotalCash, cash - k_respawn_price);
     if (gameController) gameController->ShowCoins();
-    store.set_int("ReSpawn", 1);
+    write(keys::ReSpawn, 1);
     engine().load_scene(k_gameplay_build_index);
 }
 
@@ -53,11 +53,23 @@ void Respawn::ReSpwanOnVideo() {
 void Respawn::ResPawnPlayer() {
     cancel_all_calls();
     if (circlebar) circlebar->set_fill_amount(0.0f);
-    const int car_index = prefs().get_int("SelectedCar", 0);
+    const int car_index = read(keys::SelectedCar);
     engine::Object* car = entry(player, car_index, "player", *this);
     if (car && require(RespawnPosition, "RespawnPosition", *this)) place_car(*car, RespawnPosition->position(), RespawnPosition->rotation());
     if (gameController) gameController->findCarController();
     object().set_active(false);
+}
+
+void Respawn::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(circlebar)
+        .HR_FIELD(levelFailPanel)
+        .HR_FIELD(RespawnPosition)
+        .HR_FIELD(player)
+        .HR_METHOD(ResPawnPlayer_OnCoins)
+        .HR_METHOD(ReSpwanOnVideo)
+        .HR_METHOD(ResPawnPlayer)
+        .HR_METHOD(RespwanCount);
 }
 
 }  // namespace game

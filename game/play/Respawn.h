@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace engine::ui {
 class Image;
@@ -16,6 +17,7 @@ namespace game {
 class GameController;
 
 class Respawn : public engine::Component {
+    HR_COMPONENT(Respawn)
 public:
     static constexpr double k_step_period = 0.001;
     static constexpr float k_step = 0.001f;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class ShowBalance : public engine::Component {
+    HR_COMPONENT(ShowBalance)
 public:
     void on_enable() override;
 };

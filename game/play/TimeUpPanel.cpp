@@ -4,17 +4,18 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/image.h"
 #include "game/play/GameController.h"
-#include "game/play/Timer1.h"
 #include "game/play/play_support.h"
+#include "game/play/Timer1.h"
 #include "game/state/prefs.h"
 
 namespace game {
 
 void TimeUpPanel::on_create() {
     if (!timer) return;
-    const int level = prefs().get_int("CurrentLevel", 0);
+    const int level = read(keys::CurrentLevel);
     const auto& limits = timer->trainigMode_Time;
     const bool limited = level >= 0 && level < static_cast<int>(limits.size()) && limits[static_cast<size_t>(level)] > 0.0f;
     set_active(clock, limited);
@@ -44,6 +45,16 @@ void TimeUpPanel::on_update() {
     }
     if (circlebar && offer_seconds > 0.0f)
         circlebar->set_fill_amount(std::min(1.0f, circlebar->fill_amount() + engine().time().unscaled_delta_time / offer_seconds));
+}
+
+void TimeUpPanel::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(timer)
+        .HR_FIELD(clock)
+        .HR_FIELD(display)
+        .HR_FIELD(panel)
+        .HR_FIELD(circlebar)
+        .HR_FIELD(offer_seconds);
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace engine::ui {
 class Image;
@@ -15,6 +16,7 @@ namespace game {
 class Timer1;
 
 class TimeUpPanel : public engine::Component {
+    HR_COMPONENT(TimeUpPanel)
 public:
     engine::ComponentRef<Timer1> timer;
     // The clock object (carrying `timer`) and its HUD read-out: on only for levels whose limit is above 0.

@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/text.h"
 #include "game/play/GameController.h"
 #include "game/play/LevelFail.h"
@@ -32,7 +33,7 @@ void Timer1::format(float remaining, std::string& minutes_text, std::string& sec
 void Timer1::on_enable() {
     isGameStarted = true;
     playerController = engine().find_component<LevelFail>();
-    const int level = prefs().get_int("CurrentLevel", 0);
+    const int level = read(keys::CurrentLevel);
     if (level >= 0 && level < static_cast<int>(trainigMode_Time.size())) {
         time = trainigMode_Time[static_cast<size_t>(level)];
     } else {
@@ -65,21 +66,35 @@ void Timer1::outOfTime() { engine().set_time_scale(0.0f); }
 
 void Timer1::GetExtraTime_OnCoins() {
     engine().set_time_scale(1.0f);
-    auto& store = prefs();
-    const int cash = store.get_int("TotalCash", 0);
+    const int cash = read(keys::TotalCash);
     if (cash < k_extra_time_price) return;
-    store.set_int("TotalCash", cash - k_extra_time_price);
+    write(keys::TotalCash, cash - k_extra_time_price);
     time += k_extra_time;
     set_active(outofTimeText, false);
     if (gameController) gameController->ShowCoins();
 }
 
-void Timer1::GetExtraTime_OnVideo_Call() { prefs().set_int("time", 1); }
+void Timer1::GetExtraTime_OnVideo_Call() { write(keys::time, 1); }
 
 void Timer1::GetExtraTime_OnVideo() {
     time += k_extra_time;
     set_active(outofTimeText, false);
     engine().set_time_scale(1.0f);
+}
+
+void Timer1::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(minutes)
+        .HR_FIELD(seconds)
+        .HR_FIELD(time)
+        .HR_FIELD(trainigMode_Time)
+        .HR_FIELD(isGameStarted)
+        .HR_FIELD(outofTimeText)
+        .HR_FIELD(isOutOftime)
+        .HR_METHOD(outOfTime)
+        .HR_METHOD(GetExtraTime_OnCoins)
+        .HR_METHOD(GetExtraTime_OnVideo_Call)
+        .HR_METHOD(GetExtraTime_OnVideo);
 }
 
 }  // namespace game

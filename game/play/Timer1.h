@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace engine::ui {
 class Text;
@@ -17,6 +18,7 @@ class GameController;
 class LevelFail;
 
 class Timer1 : public engine::Component {
+    HR_COMPONENT(Timer1)
 public:
     static constexpr float k_extra_time = 120.0f;
     static constexpr float k_warning_from = 10.0f;  // below this many seconds left

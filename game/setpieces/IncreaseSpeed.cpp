@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "game/setpieces/setpiece_support.h"
 
 namespace game {
@@ -18,6 +19,12 @@ void IncreaseSpeed::on_trigger_enter(const engine::Contact& c) {
         return;
     }
     NosButton->set_active(increaseSpeed);
+}
+
+void IncreaseSpeed::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(increaseSpeed)
+        .HR_FIELD(NosButton);
 }
 
 }  // namespace game

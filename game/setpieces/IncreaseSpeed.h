@@ -3,10 +3,12 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class IncreaseSpeed : public engine::Component {
+    HR_COMPONENT(IncreaseSpeed)
 public:
     bool increaseSpeed = false;
     // Left empty in a level file (a level cannot point into the HUD), the scene's object named

@@ -1,15 +1,13 @@
 // Spins its object about one of its own axes at a steady rate of game time.
 #pragma once
 
-#include <array>
-#include <string_view>
-
 #include "engine/core/component.h"
-#include "engine/core/reflection.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class Rotation : public engine::Component {
+    HR_COMPONENT(Rotation)
 public:
     enum class Axis { X = 0, Y = 1, Z = 2 };
 
@@ -21,7 +19,4 @@ public:
 
 }  // namespace game
 
-template <>
-struct engine::EnumNames<game::Rotation::Axis> {
-    static constexpr std::array<std::string_view, 3> names{"X", "Y", "Z"};
-};
+HR_ENUM_NAMES(game::Rotation::Axis, "X", "Y", "Z");

@@ -1,15 +1,13 @@
 // The same spin as Rotation, for the props that carry this twin.
 #pragma once
 
-#include <array>
-#include <string_view>
-
 #include "engine/core/component.h"
-#include "engine/core/reflection.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class Rotationobj : public engine::Component {
+    HR_COMPONENT(Rotationobj)
 public:
     enum class Axis { X = 0, Y = 1, Z = 2 };
 
@@ -21,7 +19,4 @@ public:
 
 }  // namespace game
 
-template <>
-struct engine::EnumNames<game::Rotationobj::Axis> {
-    static constexpr std::array<std::string_view, 3> names{"X", "Y", "Z"};
-};
+HR_ENUM_NAMES(game::Rotationobj::Axis, "X", "Y", "Z");

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/fx/particle_system.h"
 #include "game/setpieces/playercontrol.h"
 
@@ -14,6 +15,10 @@ void fireon::on_trigger_enter(const engine::Contact& c) {
     spdlog::info("hfbsjfs");
     // Before any car's playercontrol has started there is no fire to light.
     if (playercontrol::instance && playercontrol::instance->fire) playercontrol::instance->fire->play();
+}
+
+void fireon::register_type(engine::TypeRegistry& types) {
+    types.add<Self>();
 }
 
 }  // namespace game

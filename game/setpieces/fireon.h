@@ -2,10 +2,12 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class fireon : public engine::Component {
+    HR_COMPONENT(fireon)
 public:
     void on_trigger_enter(const engine::Contact& c) override;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "game/setpieces/setpiece_support.h"
 #include "packages/vehicle/vehicle_controller.h"
 
@@ -51,6 +52,14 @@ void lerping::slowcancel() {
     if (!cameras_ready()) return;
     followcamera->set_active(true);
     carcamera->set_active(false);
+}
+
+void lerping::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(followcamera)
+        .HR_FIELD(carcamera)
+        .HR_FIELD(point2)
+        .HR_METHOD(slowcancel);
 }
 
 }  // namespace game

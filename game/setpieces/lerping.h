@@ -3,10 +3,12 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class lerping : public engine::Component {
+    HR_COMPONENT(lerping)
 public:
     static constexpr float k_slow_time_scale = 0.3f;
     static constexpr double k_slow_seconds = 2.0;

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/fx/particle_system.h"
 #include "game/play/GameController.h"
 #include "game/setpieces/setpiece_support.h"
@@ -13,8 +14,6 @@
 namespace game {
 
 using engine::fx::ParticleSystem;
-
-playercontrol* playercontrol::instance = nullptr;
 
 namespace {
 
@@ -31,7 +30,7 @@ void play(const engine::ComponentRef<ParticleSystem>& fx) {
 pkg::vehicle::VehicleController* selected_vehicle() {
     GameController* gc = level_controller();
     if (!gc) return nullptr;
-    const int index = prefs().get_int("SelectedCar", 0);
+    const int index = read(keys::SelectedCar);
     if (index < 0 || index >= static_cast<int>(gc->player.size()) || !gc->player[static_cast<size_t>(index)]) {
         spdlog::error("playercontrol: no car {} in GameController.player", index);
         return nullptr;
@@ -41,12 +40,8 @@ pkg::vehicle::VehicleController* selected_vehicle() {
 
 }  // namespace
 
-playercontrol::~playercontrol() {
-    if (instance == this) instance = nullptr;
-}
-
 void playercontrol::on_start() {
-    instance = this;
+    instance.set(*this);
     fire = effect_of_child(object(), "Fire1");
     fire1 = effect_of_child(object(), "Fire2");
     fire2 = effect_of_child(object(), "fire3");
@@ -99,6 +94,14 @@ void playercontrol::on_trigger_enter(const engine::Contact& c) {
 
 void playercontrol::speedboosterfalse() {
     if (auto* vc = selected_vehicle()) vc->set_nitrous(false);
+}
+
+void playercontrol::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(fire)
+        .HR_FIELD(fire1)
+        .HR_FIELD(fire2)
+        .HR_METHOD(speedboosterfalse);
 }
 
 }  // namespace game

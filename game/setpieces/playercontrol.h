@@ -3,6 +3,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
+#include "engine/core/single_instance.h"
 
 namespace engine::fx {
 class ParticleSystem;
@@ -11,6 +13,7 @@ class ParticleSystem;
 namespace game {
 
 class playercontrol : public engine::Component {
+    HR_COMPONENT(playercontrol)
 public:
     static constexpr float k_hurdle_damage = 5.0f;
     static constexpr float k_hurdlehard_damage = 15.0f;
@@ -21,12 +24,11 @@ public:
 
     // The most recently started one: the active car's. Cleared when that car goes away, so the
     // fire and water zones of the next scene never reach a car that no longer exists.
-    static playercontrol* instance;
+    static inline engine::SingleInstance<playercontrol> instance;
 
     // The car's fires, the children "Fire1", "Fire2" and "fire3" (found when first started).
     engine::ComponentRef<engine::fx::ParticleSystem> fire, fire1, fire2;
 
-    ~playercontrol() override;
 
     void on_start() override;
     void on_collision_enter(const engine::Contact& c) override;

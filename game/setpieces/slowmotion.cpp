@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 
 namespace game {
 
@@ -12,5 +13,12 @@ void slowmotion::on_trigger_enter(const engine::Contact& c) {
 }
 
 void slowmotion::slowcancel() { engine().set_time_scale(1.0f); }
+
+void slowmotion::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(followcamera)
+        .HR_FIELD(carcamera)
+        .HR_METHOD(slowcancel);
+}
 
 }  // namespace game

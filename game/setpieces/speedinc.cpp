@@ -2,6 +2,7 @@
 #include "game/setpieces/speedinc.h"
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/fx/particle_system.h"
 #include "game/setpieces/setpiece_support.h"
 #include "packages/vehicle/vehicle_controller.h"
@@ -32,6 +33,15 @@ void speedinc::onclickboost() {
 void speedinc::noclickboost() {
     if (boost) boost->stop();
     else report_empty(*this, "boost", reported_);
+}
+
+void speedinc::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(boost)
+        .HR_METHOD(speedincrease)
+        .HR_METHOD(speeddecrease)
+        .HR_METHOD(onclickboost)
+        .HR_METHOD(noclickboost);
 }
 
 }  // namespace game

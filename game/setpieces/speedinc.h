@@ -3,6 +3,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace engine::fx {
 class ParticleSystem;
@@ -11,6 +12,7 @@ class ParticleSystem;
 namespace game {
 
 class speedinc : public engine::Component {
+    HR_COMPONENT(speedinc)
 public:
     static constexpr float k_capped_speed = 220.0f;
 

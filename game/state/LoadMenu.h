@@ -2,10 +2,12 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/registration.h"
 
 namespace game {
 
 class LoadMenu : public engine::Component {
+    HR_COMPONENT(LoadMenu)
 public:
     static constexpr double k_wait_seconds = 5.0;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/reflection.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
@@ -27,6 +28,15 @@ void LoadingAnimation::LoadNextScene() {
 void LoadingAnimation::ShowText() {
     ++num;
     if (num <= 100 && loadingText) loadingText->set_text(std::to_string(num) + "%");
+}
+
+void LoadingAnimation::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(loadingBar)
+        .HR_FIELD(loadingText)
+        .HR_FIELD(num)
+        .HR_METHOD(LoadNextScene)
+        .HR_METHOD(ShowText);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/refs.h"
+#include "engine/core/registration.h"
 
 namespace engine::ui {
 class Image;
@@ -13,6 +14,7 @@ class Text;
 namespace game {
 
 class LoadingAnimation : public engine::Component {
+    HR_COMPONENT(LoadingAnimation)
 public:
     static constexpr double k_step_period = 0.001;
     static constexpr float k_step = 0.001f;

@@ -1,10 +1,13 @@
-// The game's stored keys live in the one settings store; game code reaches it through prefs().
+// The game's stored keys live in the one settings store; game code reads and writes them by their
+// entry in game/state/keys.h through read() and write().
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/store/settings_store.h"
+#include "game/state/keys.h"
 
 namespace game {
 
@@ -12,7 +15,13 @@ namespace game {
 engine::SettingsStore& prefs();
 void set_prefs(engine::SettingsStore* store);
 
-// "PurchasedCar" + 3 -> "PurchasedCar3"; "Tries" + 12 -> "Tries12".
-std::string key_with_number(std::string_view prefix, int number);
+// The stored value, or the key's fallback while it is unset (or holds another type).
+int32_t read(IntKey key);
+float read(FloatKey key);
+std::string read(TextKey key);
+
+void write(IntKey key, int32_t value);
+void write(FloatKey key, float value);
+void write(TextKey key, std::string_view value);
 
 }  // namespace game

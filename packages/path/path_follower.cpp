@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/core/time.h"
 
 namespace pkg::path {
@@ -83,6 +84,20 @@ void PathFollower::place() {
         object().set_pose(p, engine::look_rotation(dir));
     else
         object().set_position(p);
+}
+
+void PathFollower::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(points)
+        .HR_FIELD(path)
+        .HR_FIELD(speed)
+        .HR_FIELD(loop)
+        .HR_FIELD(face_path)
+        .HR_FIELD(move_on_start)
+        .HR_FIELD(on_finished)
+        .HR_METHOD(start_moving)
+        .HR_METHOD(stop_moving)
+        .HR_METHOD(restart);
 }
 
 }  // namespace pkg::path

@@ -14,6 +14,7 @@ namespace pkg::path {
 // moves while it is enabled and moving; a looping path is closed (the last point leads back to the
 // first). A one-way path ends at its last point: `on_finished` is raised once and the follower stays there.
 class PathFollower : public engine::Component {
+    HR_COMPONENT(PathFollower)
 public:
     std::vector<engine::Vec3> points;
     engine::ObjectRef path;

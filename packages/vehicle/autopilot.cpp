@@ -1,3 +1,4 @@
+// Pure-pursuit steering along the course line, braking for the corners ahead and backing out when stuck.
 #include "packages/vehicle/autopilot.h"
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <limits>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "packages/vehicle/vehicle_controller.h"
 
 namespace pkg::vehicle {
@@ -40,16 +42,16 @@ void Autopilot::resample(const std::vector<Vec3>& pts) {
         const Vec3 a = poly[i - 1], b = poly[i];
         const float len = glm::length(b - a);
         if (len < 1e-4f) continue;
-        float at = kSpacing - carry;
+        float at = k_spacing - carry;
         while (at <= len) {
             dense_.push_back(a + (b - a) * (at / len));
-            at += kSpacing;
+            at += k_spacing;
         }
-        carry = len - (at - kSpacing);
+        carry = len - (at - k_spacing);
         total_ += len;
     }
     if (!closed_ && flat_distance(dense_.back(), poly.back()) > 1e-3f) dense_.push_back(poly.back());
-    if (closed_ && dense_.size() > 1 && flat_distance(dense_.back(), dense_.front()) < kSpacing * 0.5f)
+    if (closed_ && dense_.size() > 1 && flat_distance(dense_.back(), dense_.front()) < k_spacing * 0.5f)
         dense_.pop_back();
 
     // Heading change per metre, taken as the sharpest nearby so braking starts for the whole bend.
@@ -64,11 +66,11 @@ void Autopilot::resample(const std::vector<Vec3>& pts) {
         raw[i] = std::abs(turn) / (0.5f * (glm::length(d0) + glm::length(d1)));
     }
     curvature_.assign(n, 0.0f);
-    constexpr int kWindow = 3;
+    constexpr int k_window = 3;
     for (size_t i = 0; i < n; ++i) {
         float sum = 0.0f;
         int count = 0;
-        for (int k = -kWindow; k <= kWindow; ++k) {
+        for (int k = -k_window; k <= k_window; ++k) {
             const long j = static_cast<long>(i) + k;
             if (!closed_ && (j < 0 || j >= static_cast<long>(n))) continue;
             sum += raw[static_cast<size_t>((j % static_cast<long>(n) + static_cast<long>(n)) % static_cast<long>(n))];
@@ -94,7 +96,7 @@ Vec3 Autopilot::point_at(float s) const {
         return len > 1e-4f ? b + (b - a) * ((s - total_) / len) : b;
     }
     s = wrap(s);
-    const float f = s / kSpacing;
+    const float f = s / k_spacing;
     const size_t i = static_cast<size_t>(f);
     const size_t n = dense_.size();
     const Vec3 a = dense_[std::min(i, n - 1)];
@@ -105,7 +107,7 @@ Vec3 Autopilot::point_at(float s) const {
 void Autopilot::track(const Vec3& position) {
     if (dense_.empty()) return;
     const long n = static_cast<long>(dense_.size());
-    const long here = static_cast<long>(progress_ / kSpacing);
+    const long here = static_cast<long>(progress_ / k_spacing);
     auto search = [&](long from, long to) {
         long best = -1;
         float best_d = std::numeric_limits<float>::max();
@@ -123,9 +125,9 @@ void Autopilot::track(const Vec3& position) {
     };
     // Near where it was, so a line that doubles back on itself is not skipped ahead.
     auto [best, d] = search(here - 10, here + 30);
-    if (d > kOffLine) std::tie(best, d) = search(0, n - 1);
+    if (d > k_off_line) std::tie(best, d) = search(0, n - 1);
     if (best < 0) return;
-    float s = static_cast<float>(best) * kSpacing;
+    float s = static_cast<float>(best) * k_spacing;
     if (closed_) {
         if (best >= n) ++laps_;
         if (best < 0 && here >= 0) --laps_;
@@ -142,10 +144,10 @@ float Autopilot::target_speed(float speed) const {
     float v = std::min(line_.speed_kmh, cap) / 3.6f;
     if (dense_.empty()) return v;
     const float horizon = speed * speed / (2.0f * brake_decel) + 15.0f;
-    for (float d = 0.0f; d <= horizon; d += kSpacing) {
+    for (float d = 0.0f; d <= horizon; d += k_spacing) {
         const float s = progress_ + d;
         if (!closed_ && s > total_) break;
-        const size_t i = static_cast<size_t>(wrap(s) / kSpacing) % dense_.size();
+        const size_t i = static_cast<size_t>(wrap(s) / k_spacing) % dense_.size();
         const float k = std::max(curvature_[i], 1e-4f);
         const float corner = std::sqrt(lateral_accel / k);
         v = std::min(v, std::sqrt(corner * corner + 2.0f * brake_decel * d));
@@ -170,9 +172,9 @@ VehicleInput Autopilot::update(float dt) {
     // On its roof, or lost far from the line: put it back on the line, upright.
     const bool upside = o.up().y < 0.3f;
     upside_time_ = upside ? upside_time_ + dt : 0.0f;
-    lost_time_ = lost_distance_ > kOffLine ? lost_time_ + dt : 0.0f;
-    if (upside_time_ > kGiveUpTime || lost_time_ > kGiveUpTime) {
-        if (lost_time_ > kGiveUpTime) {
+    lost_time_ = lost_distance_ > k_off_line ? lost_time_ + dt : 0.0f;
+    if (upside_time_ > k_give_up_time || lost_time_ > k_give_up_time) {
+        if (lost_time_ > k_give_up_time) {
             const Vec3 at = point_at(progress_);
             Vec3 dir = point_at(progress_ + 2.0f) - at;
             dir.y = 0.0f;
@@ -215,22 +217,29 @@ VehicleInput Autopilot::update(float dt) {
         in.brake = std::clamp(-0.25f * error, 0.0f, 1.0f);
     }
 
-    if (in.throttle > 0.0f && std::abs(speed) < kStuckSpeed) {
+    if (in.throttle > 0.0f && std::abs(speed) < k_stuck_speed) {
         stuck_time_ += dt;
     } else {
         stuck_time_ = 0.0f;
     }
-    if (stuck_time_ > kStuckTime) {
+    if (stuck_time_ > k_stuck_time) {
         stuck_time_ = 0.0f;
-        if (++backouts_ >= kResetAfter) {
+        if (++backouts_ >= k_reset_after) {
             backouts_ = 0;
             car_.reset();
             ++resets_;
         } else {
-            reverse_left_ = kReverseTime;
+            reverse_left_ = k_reverse_time;
         }
     }
     return in;
+}
+
+void CourseLine::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(points)
+        .HR_FIELD(speed_kmh)
+        .HR_FIELD(closed);
 }
 
 }  // namespace pkg::vehicle

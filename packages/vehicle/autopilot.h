@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/registration.h"
 #include "packages/vehicle/vehicle_params.h"
 
 namespace pkg::vehicle {
@@ -15,6 +16,7 @@ class VehicleController;
 
 // The racing line of a level, authored as points in its object's local space.
 class CourseLine : public engine::Component {
+    HR_COMPONENT(CourseLine)
 public:
     std::vector<engine::Vec3> points;
     float speed_kmh = 70.0f;  // cruise speed on the straights
@@ -38,7 +40,7 @@ public:
     // Distance driven along the line, metres; reaches length() at the end of an open line.
     float progress() const { return progress_; }
     float length() const { return total_; }
-    bool at_end() const { return !closed_ && progress_ >= total_ - kEndMargin; }
+    bool at_end() const { return !closed_ && progress_ >= total_ - k_end_margin; }
     int laps() const { return laps_; }
     int resets() const { return resets_; }
 
@@ -47,14 +49,14 @@ public:
     float brake_decel = 6.0f;    // m/s² it plans its braking with
 
 private:
-    static constexpr float kSpacing = 1.0f;     // metres between resampled points
-    static constexpr float kEndMargin = 3.0f;
-    static constexpr float kStuckSpeed = 1.5f;  // m/s: below this while asking to go, it may be stuck
-    static constexpr float kStuckTime = 1.5f;   // s before backing out
-    static constexpr float kReverseTime = 1.2f;
-    static constexpr int kResetAfter = 3;       // back-outs before it resets the car
-    static constexpr float kOffLine = 15.0f;    // metres from the line that count as lost
-    static constexpr float kGiveUpTime = 3.0f;  // s on its roof or off the line before a reset
+    static constexpr float k_spacing = 1.0f;     // metres between resampled points
+    static constexpr float k_end_margin = 3.0f;
+    static constexpr float k_stuck_speed = 1.5f;  // m/s: below this while asking to go, it may be stuck
+    static constexpr float k_stuck_time = 1.5f;   // s before backing out
+    static constexpr float k_reverse_time = 1.2f;
+    static constexpr int k_reset_after = 3;       // back-outs before it resets the car
+    static constexpr float k_off_line = 15.0f;    // metres from the line that count as lost
+    static constexpr float k_give_up_time = 3.0f;  // s on its roof or off the line before a reset
 
     void resample(const std::vector<engine::Vec3>& points);
     engine::Vec3 point_at(float s) const;

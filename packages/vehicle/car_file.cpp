@@ -1,3 +1,4 @@
+// Reading a car file: every field checked, an error names the file and the field.
 #include "packages/vehicle/car_file.h"
 
 #include <cmath>

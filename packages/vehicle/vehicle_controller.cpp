@@ -29,16 +29,16 @@ using engine::Vec3;
 
 namespace {
 
-constexpr int kCarLayer = 9;  // "Car"
+constexpr int k_car_layer = 9;  // "Car"
 // The driving model's nose is -Z; the scene's objects face +Z. The chassis is the object turned half round.
-const Quat kModelFromObject = glm::angleAxis(glm::pi<float>(), Vec3(0.0f, 1.0f, 0.0f));
-constexpr const char* kWheelNames[VehicleModel::kWheels] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
+const Quat k_model_from_object = glm::angleAxis(glm::pi<float>(), Vec3(0.0f, 1.0f, 0.0f));
+constexpr const char* k_wheel_names[VehicleModel::kWheels] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
 // Engine sound: the clip plays at this rate at idle and at this much more flat out.
-constexpr float kEnginePitchIdle = 0.6f;
-constexpr float kEnginePitchRange = 1.2f;
+constexpr float k_engine_pitch_idle = 0.6f;
+constexpr float k_engine_pitch_range = 1.2f;
 
-Quat body_rotation(const Quat& object_rotation) { return glm::normalize(object_rotation * kModelFromObject); }
-Quat object_rotation(const Quat& body_rotation) { return glm::normalize(body_rotation * kModelFromObject); }
+Quat body_rotation(const Quat& object_rotation) { return glm::normalize(object_rotation * k_model_from_object); }
+Quat object_rotation(const Quat& body_rotation) { return glm::normalize(body_rotation * k_model_from_object); }
 
 }  // namespace
 
@@ -245,7 +245,7 @@ void VehicleController::on_create() {
         }
     }
     for (int i = 0; i < VehicleModel::kWheels; ++i) {
-        if (engine::Object* w = object().find_child(kWheelNames[i])) {
+        if (engine::Object* w = object().find_child(k_wheel_names[i])) {
             s.wheels[i].object = w;
             s.wheels[i].rest_rotation = w->local_rotation();
         }
@@ -271,10 +271,10 @@ void VehicleController::on_enable() {
 
     engine::Object& o = object();
     // The physics service gives an attached body its object's layer.
-    o.set_layer(kCarLayer);
+    o.set_layer(k_car_layer);
     s.physics = physics;
     s.model = std::make_unique<VehicleModel>(physics->world(), p, o.position(), body_rotation(o.rotation()),
-                                             physics->user_id_of(o), kCarLayer);
+                                             physics->user_id_of(o), k_car_layer);
     if (!s.model->chassis().valid()) {
         spdlog::error("{}: the chassis could not be built; the car stays put", describe());
         s.model.reset();
@@ -360,8 +360,8 @@ void VehicleController::on_physics_step() {
             State::Wheel& w = s.wheels[i];
             if (!w.object) continue;
             const WheelPose wp = s.model->wheel_pose(i);
-            w.position = kModelFromObject * (inv * (wp.position - chassis.position));
-            w.rotation = kModelFromObject * (inv * wp.rotation) * glm::inverse(kModelFromObject);
+            w.position = k_model_from_object * (inv * (wp.position - chassis.position));
+            w.rotation = k_model_from_object * (inv * wp.rotation) * glm::inverse(k_model_from_object);
             w.posed = true;
         }
     }
@@ -383,7 +383,7 @@ void VehicleController::on_update() {
         wheel->set_local_rotation(glm::normalize(w.rotation * w.rest_rotation));
     }
     if (auto* src = s.engine_sound.get(); src && src->enabled())
-        src->set_pitch(kEnginePitchIdle + kEnginePitchRange * engine_pitch());
+        src->set_pitch(k_engine_pitch_idle + k_engine_pitch_range * engine_pitch());
 }
 
 // ---- chase camera ----
@@ -435,16 +435,16 @@ void FollowCamera::on_late_update() {
     back.y = 0.0f;
     back = glm::length(back) < 1e-3f ? Vec3(0.0f, 0.0f, -1.0f) : glm::normalize(back);
     const Vec3 look = car_object->position() + Vec3(0.0f, look_height, 0.0f);
-    const float want_distance = distance * (1.0f + kDistanceAtSpeed * speed_ratio);
+    const float want_distance = distance * (1.0f + k_distance_at_speed * speed_ratio);
     const Vec3 offset_dir = glm::normalize(back * want_distance + Vec3(0.0f, height - look_height, 0.0f));
     const float full = glm::length(back * want_distance + Vec3(0.0f, height - look_height, 0.0f));
 
     // A wall between car and camera pulls it in at once; it eases back out once the view is clear.
     float allowed = full;
     if (auto* physics = engine().service<ph::PhysicsSystem>()) {
-        const uint32_t mask = ph::kAllLayers & ~(1u << kCarLayer);
-        if (auto hit = physics->raycast(look, offset_dir, full + kWallMargin, mask))
-            allowed = std::max(kMinDistance, hit->distance - kWallMargin);
+        const uint32_t mask = ph::kAllLayers & ~(1u << k_car_layer);
+        if (auto hit = physics->raycast(look, offset_dir, full + k_wall_margin, mask))
+            allowed = std::max(k_min_distance, hit->distance - k_wall_margin);
     }
     const float k = 1.0f - std::exp(-std::max(0.0f, smoothing) * dt);
     if (!snapped_) {
@@ -473,37 +473,36 @@ void FollowCamera::on_late_update() {
 
 // ---- registration ----
 
-void register_vehicle_types(engine::TypeRegistry& types) {
-    types.add<VehicleController>("VehicleController")
-        .field("car", &VehicleController::car)
-        .field("mobile_control_type", &VehicleController::mobile_control_type)
-        .field("nitrous", &VehicleController::nitrous)
-        .field("max_speed", &VehicleController::max_speed)
-        .field("fuel_capacity", &VehicleController::fuel_capacity)
-        .field("fuel_consumption", &VehicleController::fuel_consumption)
-        .field("engine_on_start", &VehicleController::engine_on_start)
-        .field("on_out_of_fuel", &VehicleController::on_out_of_fuel)
-        .method("start_engine", &VehicleController::start_engine)
-        .method("stop_engine", &VehicleController::stop_engine)
-        .method("reset", &VehicleController::reset)
-        .method("set_nitrous", &VehicleController::set_nitrous)
-        .method("set_mobile_control_type", &VehicleController::set_mobile_control_type)
-        .method("set_max_speed", &VehicleController::set_max_speed)
-        .method("set_fuel", &VehicleController::set_fuel)
-        .method("set_fuel_consumption", &VehicleController::set_fuel_consumption);
-    types.add<FollowCamera>("FollowCamera")
-        .field("target", &FollowCamera::target)
-        .field("distance", &FollowCamera::distance)
-        .field("height", &FollowCamera::height)
-        .field("look_height", &FollowCamera::look_height)
-        .field("smoothing", &FollowCamera::smoothing)
-        .field("fov", &FollowCamera::fov)
-        .field("fov_at_speed", &FollowCamera::fov_at_speed)
-        .method("lose_target", &FollowCamera::lose_target);
-    types.add<CourseLine>("CourseLine")
-        .field("points", &CourseLine::points)
-        .field("speed_kmh", &CourseLine::speed_kmh)
-        .field("closed", &CourseLine::closed);
+void VehicleController::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(car)
+        .HR_FIELD(mobile_control_type)
+        .HR_FIELD(nitrous)
+        .HR_FIELD(max_speed)
+        .HR_FIELD(fuel_capacity)
+        .HR_FIELD(fuel_consumption)
+        .HR_FIELD(engine_on_start)
+        .HR_FIELD(on_out_of_fuel)
+        .HR_METHOD(start_engine)
+        .HR_METHOD(stop_engine)
+        .HR_METHOD(reset)
+        .HR_METHOD(set_nitrous)
+        .HR_METHOD(set_mobile_control_type)
+        .HR_METHOD(set_max_speed)
+        .HR_METHOD(set_fuel)
+        .HR_METHOD(set_fuel_consumption);
+}
+
+void FollowCamera::register_type(engine::TypeRegistry& types) {
+    types.add<Self>()
+        .HR_FIELD(target)
+        .HR_FIELD(distance)
+        .HR_FIELD(height)
+        .HR_FIELD(look_height)
+        .HR_FIELD(smoothing)
+        .HR_FIELD(fov)
+        .HR_FIELD(fov_at_speed)
+        .HR_METHOD(lose_target);
 }
 
 }  // namespace pkg::vehicle

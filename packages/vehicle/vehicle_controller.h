@@ -28,6 +28,7 @@ enum class MobileControlType { touch_buttons = 0, gyro = 1, steering_wheel = 2, 
 // authored under (a helicopter in an intro) the chassis is kinematic and follows the object; let go, it
 // falls from rest where it was released.
 class VehicleController : public engine::Component {
+    HR_COMPONENT(VehicleController)
 public:
     // Content fields.
     std::string car = "car0";
@@ -93,6 +94,7 @@ private:
 // Chase camera: put it on the camera object. Follows `target` (a car) from behind with frame-rate
 // independent smoothing; pulls in when a wall is in the way; widens with speed.
 class FollowCamera : public engine::Component {
+    HR_COMPONENT(FollowCamera)
 public:
     engine::ObjectRef target;
     float distance = 6.5f;
@@ -110,9 +112,9 @@ public:
     void on_late_update() override;
 
 private:
-    static constexpr float kDistanceAtSpeed = 0.25f;  // share of `distance` added at top speed
-    static constexpr float kWallMargin = 0.3f;        // stays this far in front of a wall
-    static constexpr float kMinDistance = 0.8f;
+    static constexpr float k_distance_at_speed = 0.25f;  // share of `distance` added at top speed
+    static constexpr float k_wall_margin = 0.3f;        // stays this far in front of a wall
+    static constexpr float k_min_distance = 0.8f;
 
     engine::ObjectRef followed_;
     bool lost_ = false;

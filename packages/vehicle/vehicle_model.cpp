@@ -17,12 +17,12 @@ namespace ph = engine::physics;
 
 namespace {
 
-constexpr float kStandstill = 0.5f;        // m/s; below this, holding the brake reverses
-constexpr float kOverspeedDecel = 12.0f;   // m/s² at which speed above the cap is taken away (after nitrous)
-constexpr float kThrustFade = 0.1f;        // share of the top speed over which thrust fades out
-constexpr float kResetProbeUp = 2.0f;      // how far above the car the ground probe starts
-constexpr float kResetProbeLength = 50.0f;
-constexpr float kGravity = 9.81f;
+constexpr float k_standstill = 0.5f;        // m/s; below this, holding the brake reverses
+constexpr float k_overspeed_decel = 12.0f;   // m/s² at which speed above the cap is taken away (after nitrous)
+constexpr float k_thrust_fade = 0.1f;        // share of the top speed over which thrust fades out
+constexpr float k_reset_probe_up = 2.0f;      // how far above the car the ground probe starts
+constexpr float k_reset_probe_length = 50.0f;
+constexpr float k_gravity = 9.81f;
 
 float clamp_input(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f; }
 
@@ -135,7 +135,7 @@ struct VehicleModel::Impl {
 
     btRigidBody* body() const { return ph::native_body(world, chassis); }
 
-    float rest_sag() const { return kGravity / (4.0f * p.suspension_stiffness); }
+    float rest_sag() const { return k_gravity / (4.0f * p.suspension_stiffness); }
 };
 
 VehicleModel::VehicleModel(ph::World& world, const VehicleParams& params, const glm::vec3& position,
@@ -175,7 +175,7 @@ VehicleModel::VehicleModel(ph::World& world, const VehicleParams& params, const 
     m.tuning.m_suspensionDamping = p.suspension_relaxation;
     m.tuning.m_maxSuspensionTravelCm = p.suspension_travel * 100.0f;
     m.tuning.m_frictionSlip = p.friction_slip;
-    m.tuning.m_maxSuspensionForce = p.mass * kGravity * 4.0f;
+    m.tuning.m_maxSuspensionForce = p.mass * k_gravity * 4.0f;
     m.vehicle = std::make_unique<btRaycastVehicle>(m.tuning, m.body(), &m.raycaster);
     m.vehicle->setCoordinateSystem(0, 1, 2);
     // Axle along +X makes Bullet's wheel forward -Z, the car's nose.
@@ -230,7 +230,7 @@ void VehicleModel::update(const VehicleInput& raw, float dt) {
     const btVector3 flat = velocity - vertical;
     const float flat_speed = flat.length();
     if (flat_speed > limit) {
-        const float capped = std::max(limit, flat_speed - kOverspeedDecel * dt);
+        const float capped = std::max(limit, flat_speed - k_overspeed_decel * dt);
         velocity = flat * (capped / flat_speed) + vertical;
         rb.setLinearVelocity(velocity);
     }
@@ -240,7 +240,7 @@ void VehicleModel::update(const VehicleInput& raw, float dt) {
     float drive = 0.0f;
     float brake = 0.0f;
     float reverse = 0.0f;
-    const bool braking = in.brake > 0.0f && fwd_speed > kStandstill;
+    const bool braking = in.brake > 0.0f && fwd_speed > k_standstill;
     if (braking) {
         brake = in.brake * p.brake_force;
     } else if (in.brake > 0.0f && m.throttle == 0.0f && m.engine_on) {
@@ -249,7 +249,7 @@ void VehicleModel::update(const VehicleInput& raw, float dt) {
     } else if (m.throttle > 0.0f && fwd_speed < limit) {
         // Thrust fades out over the last tenth below the cap: cutting it dead at the cap would switch it
         // on and off every step and pitch the car into a bounce.
-        const float fade = std::clamp((limit - fwd_speed) / (kThrustFade * limit), 0.0f, 1.0f);
+        const float fade = std::clamp((limit - fwd_speed) / (k_thrust_fade * limit), 0.0f, 1.0f);
         drive = m.throttle * p.engine_force * (m.nitro ? p.nitro_factor : 1.0f) * fade;
     }
     if (drive == 0.0f && brake == 0.0f) brake = p.coast_brake_force;
@@ -342,8 +342,8 @@ void VehicleModel::reset() {
     const glm::quat upright = glm::angleAxis(std::atan2(-nose.x, -nose.z), glm::vec3(0.0f, 1.0f, 0.0f));
 
     glm::vec3 position = pose.position;
-    const auto ground = m.world.raycast(position + glm::vec3(0.0f, kResetProbeUp, 0.0f), glm::vec3(0, -1, 0),
-                                        kResetProbeLength, m.raycaster.mask,
+    const auto ground = m.world.raycast(position + glm::vec3(0.0f, k_reset_probe_up, 0.0f), glm::vec3(0, -1, 0),
+                                        k_reset_probe_length, m.raycaster.mask,
                                         std::span<const ph::BodyId>(&m.chassis, 1));
     if (ground) {
         // Wheels on the ground with the springs already carrying the car, so it does not bounce.

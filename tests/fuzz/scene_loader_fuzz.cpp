@@ -1,11 +1,15 @@
-// Fuzzes the scene loader: any bytes as a scene file must load or fail with a content error.
+// Fuzzes the scene loader: any bytes as a scene file (or, by the first byte, as a prefab the scene
+// places, or as any JSON document) must load or fail with a content error, however deep they nest.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "engine/core/engine.h"
 #include "engine/io/content_loader.h"
+#include "engine/io/json_file.h"
 
 namespace {
 
@@ -21,6 +25,24 @@ public:
     void poke_int(int) {}
 };
 
+void write_file(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What readers do with a parsed value, each recursive over it: copy, compare, print, preview.
+void handle_json(std::string_view text) {
+    for (bool comments : {false, true}) {
+        try {
+            const engine::io::Json value = engine::io::parse_json(text, {comments});
+            const engine::io::Json copy = value;
+            if (copy != value) std::abort();  // JSON text holds no NaN, the one value unequal to itself
+            (void)value.dump(-1, ' ', false, engine::io::Json::error_handler_t::replace);
+            if (engine::io::json_preview(value).size() > 60) std::abort();
+        } catch (const engine::io::JsonError&) {
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,8 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream(d / "prefabs" / "p.json") << R"({"name": "P", "children": [{"name": "C"}]})";
         return d;
     }();
-    std::ofstream(dir / "scene.json", std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                              static_cast<std::streamsize>(size));
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (!input.empty() && input[0] == 'J') {
+        handle_json(input.substr(1));
+        return 0;
+    }
+    if (!input.empty() && input[0] == 'P') {
+        write_file(dir / "prefabs" / "fz.json", input.substr(1));
+        write_file(dir / "scene.json", R"({"scene": "S", "objects": [{"prefab": "fz"},
+            {"prefab": "fz", "name": "B", "overrides": [{"path": "", "active": false}]}]})");
+    } else {
+        write_file(dir / "scene.json", input);
+    }
     engine::Engine eng;
     eng.types()
         .add<Probe>("Probe")
@@ -45,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         .method("poke_int", &Probe::poke_int);
     engine::io::ContentLoader loader(eng, dir);
     try {
+        // The scene load's look-ahead over every prefab, then the build.
+        loader.prepare_scene("scene.json");
         loader.build_scene("scene.json");
     } catch (const engine::io::ContentError&) {
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine/core/engine.h"
 #include "engine/fx/particle_system.h"
@@ -173,7 +174,8 @@ TEST(ParticleSystem, SettingsFromContentStartFromThePreset) {
     for (const Bad& b : std::vector<Bad>{{R"({"preset": "lava"})", "one of: blast, boost, confetti"},
                                          {R"({"shape": "cube"})", "cube"},
                                          {R"({"duration": 0})", "duration"},
-                                         {R"({"emision_rate": 3})", "unknown field \"emision_rate\""}}) {
+                                         {R"({"emision_rate": 3})", "unknown field \"emision_rate\""},
+                                         {R"([[1, 2], {"a": [3]}])", "found a list"}}) {
         try {
             f->read(&ps, Json::parse(b.json), ctx);
             ADD_FAILURE() << b.json << " was accepted";
@@ -182,4 +184,25 @@ TEST(ParticleSystem, SettingsFromContentStartFromThePreset) {
         }
     }
     EXPECT_EQ(ps.settings.emission_rate, 99.0f);  // a rejected value leaves the settings alone
+}
+
+// A scenario may set any time scale: a frame then covers millions of emission cycles, which must
+// cost no more than filling the system once.
+TEST(ParticleSystem, AHugeTimeScaleFillsTheSystemWithoutLoopingThroughEveryCycle) {
+    for (float scale : {1e6f, 1e30f, std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(scale);
+        Engine e;
+        auto& ps = plain_emitter(e, 50.0f);
+        ps.settings.bursts = {{0.5f, 20}};
+        ps.settings.max_particles = 300;
+        e.set_time_scale(scale);
+        for (int i = 0; i < 3; ++i) e.run_frame(1.0 / 60.0);
+        EXPECT_LE(ps.particles().size(), 300u);
+        EXPECT_TRUE(ps.is_emitting());
+        e.set_time_scale(1.0f);
+        ps.clear();
+        ps.play();
+        run_seconds(e, 1.0);  // back to normal: the rate and the burst as before
+        EXPECT_NEAR(static_cast<double>(ps.particles().size()), 70.0, 1.0);
+    }
 }

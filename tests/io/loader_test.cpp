@@ -216,4 +216,75 @@ TEST_F(LoaderTest, ClonesCopyFieldsAndRemapInnerReferences) {
     EXPECT_EQ(cw->list[0].get(), roots[1]) << "a reference outside stays";
 }
 
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    out.reserve(s.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Hostile nesting must fail with a content error naming the file, never by exhausting the stack
+// in a reader, in the prefab look-ahead of a scene load, or in the message that shows a value.
+TEST_F(LoaderTest, DeeplyNestedFilesFailCleanly) {
+    const int deep = 100000;
+    struct Case {
+        const char* what;
+        std::string objects;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"lists in place of an object", repeat("[", deep) + repeat("]", deep), "nested more than 256 deep"},
+        {"children within children",
+         "[" + repeat(R"({"name": "A", "children": [)", deep) + repeat("]}", deep) + "]", "nested more than 256 deep"},
+        {"a deep field value",
+         R"([{"name": "A", "components": [{"type": "Widget", "label": )" + repeat("[", deep) + repeat("]", deep) + "}]}]",
+         "nested more than 256 deep"},
+        {"objects nested past the object limit, within the JSON limit",
+         "[" + repeat(R"({"name": "A", "children": [)", 100) + repeat("]}", 100) + "]", "objects nested more than 64 deep"},
+        {"a long list shown in a message",
+         "[[" + repeat("1, ", deep) + "1]]", "an object must be a JSON object, found [1, 1, 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("scene.json", R"({"scene": "Test", "objects": )" + c.objects + "}");
+        ContentLoader loader(engine, dir);
+        std::string err = "<no error>";
+        try {
+            loader.prepare_scene("scene.json");
+            loader.build_scene("scene.json");
+        } catch (const ContentError& e) {
+            err = e.what();
+        }
+        EXPECT_EQ(err.rfind("scene.json", 0), 0u) << err;
+        EXPECT_NE(err.find(c.expected), std::string::npos) << err.substr(0, 300);
+        EXPECT_LT(err.size(), 300u);
+    }
+    // A prefab that a scene uses, nested too deep itself.
+    write("prefabs/deep.json", repeat(R"({"name": "A", "children": [)", deep) + repeat("]}", deep));
+    const std::string err = error_of(R"([{"prefab": "deep"}])");
+    EXPECT_NE(err.find("prefab \"deep\": lists and objects nested more than 256 deep"), std::string::npos) << err;
+}
+
+// The containment check compares whole path components: a folder beside the content folder
+// whose name starts with the same letters is outside it.
+TEST_F(LoaderTest, PathsIntoAFolderBesideTheContentFolderAreRefused) {
+    const auto sibling = std::filesystem::path(dir.string() + "-old");
+    std::filesystem::create_directories(sibling);
+    std::ofstream(sibling / "scene.json") << R"({"scene": "Elsewhere", "objects": [{"name": "Outside"}]})";
+    write("inside.json", R"({"scene": "Inside", "objects": [{"name": "In"}]})");
+    for (const auto& root : {dir, std::filesystem::path(dir.string() + "/")}) {
+        ContentLoader loader(engine, root);
+        SCOPED_TRACE(root.string());
+        try {
+            loader.build_scene((sibling / "scene.json").string());
+            ADD_FAILURE() << "loaded a scene from outside the content folder";
+        } catch (const ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find("may not leave the content folder"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(loader.build_scene((dir / "inside.json").string()).size(), 1u) << "an absolute path inside is fine";
+        EXPECT_EQ(loader.build_scene("inside.json").size(), 1u);
+    }
+    std::filesystem::remove_all(sibling);
+}
+
 }  // namespace

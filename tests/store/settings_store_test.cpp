@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -231,8 +232,19 @@ TEST(SettingsStore, AFailedWriteKeepsTheValueLogsOnceAndIsSavedLater) {
         store->set_string("Reward", "Respawn");
         EXPECT_EQ(store->get_int("TotalCash"), 5000);
         EXPECT_EQ(store->get_string("Reward"), "Respawn");
+        EXPECT_FALSE(store->write_failure().empty());
+        EXPECT_FALSE(store->take_write_notice().empty());
+        EXPECT_TRUE(store->take_write_notice().empty()) << "the player is told once";
         writer.release();
         store->set_int("CurrentLevel", 1);  // succeeds, and takes the two unsaved ones along
+        EXPECT_TRUE(store->write_failure().empty());
+
+        ForeignWriter again(file);  // a new spell of failures is noticed anew
+        ASSERT_TRUE(again.locked());
+        store->set_int("TotalCash", 5500);
+        EXPECT_FALSE(store->take_write_notice().empty());
+        again.release();
+        EXPECT_TRUE(store->retry_saving());
     }
     spdlog::set_default_logger(previous);
 
@@ -243,7 +255,7 @@ TEST(SettingsStore, AFailedWriteKeepsTheValueLogsOnceAndIsSavedLater) {
     EXPECT_EQ(failures_logged, 1);
 
     auto store = SettingsStore::open(file);
-    EXPECT_EQ(store->get_int("TotalCash"), 5000);
+    EXPECT_EQ(store->get_int("TotalCash"), 5500);
     EXPECT_EQ(store->get_string("Reward"), "Respawn");
     EXPECT_EQ(store->get_int("CurrentLevel"), 1);
 }
@@ -273,6 +285,29 @@ TEST(SettingsStore, CheckpointWorkerFoldsWritesIntoTheFileWhileOpen) {
         sqlite3_close(db);
     }
     EXPECT_EQ(found, 200);
+}
+
+// Writes without a pause never leave the background checkpoint a moment when the whole log has
+// been copied, so only the writer itself can fold the log back: it must not grow with play time.
+TEST(SettingsStore, TheLogStaysBoundedUnderWritesWithoutPause) {
+    TempDir dir;
+    const auto file = dir / "settings.db";
+    const std::filesystem::path log = file.string() + "-wal";
+    auto store = SettingsStore::open(file);
+    std::uintmax_t largest = 0;
+    std::string last;
+    for (int i = 0; i < 20000; ++i) {
+        last = std::string(100, static_cast<char>('a' + i % 26));
+        store->set_string(engine::composite_key("Tries", i % 50), last);
+        if (i % 250 == 0) largest = std::max(largest, std::filesystem::file_size(log));
+    }
+    // The bound in pages, with room for the writes made while the background checkpoint held
+    // the log (the writer then folds it on a later write).
+    const std::uintmax_t bound = 2 * SettingsStore::wal_page_limit * (4096 + 24);
+    EXPECT_LE(largest, bound);
+    EXPECT_GT(largest, 0u);
+    store.reset();
+    EXPECT_EQ(SettingsStore::open(file)->get_string("Tries49"), last);
 }
 
 }  // namespace

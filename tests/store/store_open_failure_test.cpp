@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <csignal>
 #include <functional>
 #include <random>
+#include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -192,6 +196,143 @@ TEST(SettingsStoreOpen, AFileLockedByAnotherProcessIsLeftAlone) {
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(SettingsStore::open(file)->get_int("TotalCash"), 10000);
+}
+
+// Runs `body` in a forked child, so that a file-size limit or a dropped user stays there; what
+// it writes to `out` comes back to the test.
+struct ChildRun {
+    int status = -1;  // the exit status, or -1 when a signal ended it
+    std::string out;
+};
+
+ChildRun in_child(const std::function<int(std::string&)>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string out;
+        const int status = body(out);
+        if (write(fds[1], out.data(), out.size()) < 0) _exit(3);
+        _exit(status);
+    }
+    close(fds[1]);
+    ChildRun run;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) run.out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Root ignores file permissions, so there the child becomes an unprivileged user that owns the
+// scratch folder; where that is not allowed, read-only cases are skipped.
+constexpr uid_t unprivileged = 65534;
+constexpr int child_cannot_drop = 77;
+
+void hand_to_unprivileged(const fs::path& dir) {
+    if (geteuid() != 0) return;
+    std::error_code ec;
+    if (lchown(dir.c_str(), unprivileged, unprivileged) != 0) return;
+    for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
+        if (lchown(entry.path().c_str(), unprivileged, unprivileged) != 0) return;
+    }
+}
+
+bool become_unprivileged() {
+    if (geteuid() != 0) return true;
+    return setgid(unprivileged) == 0 && setuid(unprivileged) == 0 && geteuid() != 0;
+}
+
+std::string flag(bool b) { return b ? "1" : "0"; }
+
+void limit_file_size(rlim_t bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes == RLIM_INFINITY ? limit.rlim_max : bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+struct Unwritable {
+    const char* what;
+    bool needs_permissions;                          // root must drop to an unprivileged user
+    std::function<void(const fs::path& dir)> block;  // run in the child, before the store opens
+    std::function<void(const fs::path& dir)> lift;   // run in the child, once the store is open
+};
+
+// A healthy store that cannot be written at start (disk full, file-size limit, read-only file
+// or folder) is no damaged store: all progress shows, the failure is noticed once, the game's
+// writes hold for the run and reach the file once it can be written again. Nothing is moved.
+TEST(SettingsStoreOpen, AHealthyStoreThatCannotBeWrittenIsReadAndSavedLater) {
+    const Unwritable cases[] = {
+        {"a file-size limit (as a full disk)", false,
+         [](const fs::path&) {
+             // Writes past the limit fail instead of ending the process.
+             std::signal(SIGXFSZ, SIG_IGN);
+             limit_file_size(0);
+         },
+         [](const fs::path&) { limit_file_size(RLIM_INFINITY); }},
+        {"a read-only store file", true,
+         [](const fs::path& dir) { chmod((dir / "settings.db").c_str(), 0444); },
+         [](const fs::path& dir) { chmod((dir / "settings.db").c_str(), 0644); }},
+        {"a read-only data folder", true, [](const fs::path& dir) { chmod(dir.c_str(), 0555); },
+         [](const fs::path& dir) { chmod(dir.c_str(), 0755); }},
+    };
+    for (const Unwritable& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir / "settings.db";
+        {
+            auto store = SettingsStore::open(file);
+            store->set_int("TotalCash", 10000);
+            store->set_int("UnlockLevel", 5);
+        }
+        if (c.needs_permissions) hand_to_unprivileged(dir.path());
+
+        const ChildRun run = in_child([&](std::string& out) {
+            if (c.needs_permissions && !become_unprivileged()) return child_cannot_drop;
+            c.block(dir.path());
+            auto store = SettingsStore::open(file);
+            store->set_retry_interval(std::chrono::milliseconds(0));
+            const auto& report = store->open_report();
+            const std::string notice = store->take_write_notice();
+            out += " moved_aside=" + flag(report.moved_aside) + " in_memory=" + flag(report.in_memory) +
+                   " read_only=" + flag(report.read_only) +
+                   " cash=" + std::to_string(store->get_int("TotalCash")) +
+                   " unlock=" + std::to_string(store->get_int("UnlockLevel")) +
+                   " failure_shown=" + flag(!store->write_failure().empty()) +
+                   " notice_once=" + flag(!notice.empty() && store->take_write_notice().empty());
+            store->set_int("TotalCash", 15000);
+            out += " cash_held=" + flag(store->get_int("TotalCash") == 15000) +
+                   " saved_while_blocked=" + flag(store->retry_saving());
+            c.lift(dir.path());
+            store->set_int("CurrentLevel", 3);  // a later write retries on its own
+            out += " saved_after=" + flag(store->write_failure().empty()) + " ";
+            return 0;
+        });
+        chmod(dir.path().c_str(), 0755);
+        chmod(file.c_str(), 0644);
+        if (run.status == child_cannot_drop) {
+            GTEST_SKIP() << "running as root, which ignores file permissions, and the test cannot "
+                            "drop to an unprivileged user; the file-size case covers unwritable stores";
+        }
+        ASSERT_EQ(run.status, 0) << run.out;
+        for (const char* expected : {" moved_aside=0 ", " in_memory=0 ", " read_only=1 ", " cash=10000 ",
+                                     " unlock=5 ", " failure_shown=1 ", " notice_once=1 ", " cash_held=1 ",
+                                     " saved_while_blocked=0 ", " saved_after=1 "}) {
+            EXPECT_NE(run.out.find(expected), std::string::npos) << expected << " in" << run.out;
+        }
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << entry.path();
+        }
+        auto reopened = SettingsStore::open(file);
+        EXPECT_FALSE(reopened->open_report().read_only) << reopened->open_report().reason;
+        EXPECT_EQ(reopened->get_int("TotalCash"), 15000);
+        EXPECT_EQ(reopened->get_int("UnlockLevel"), 5);
+        EXPECT_EQ(reopened->get_int("CurrentLevel"), 3);
+    }
 }
 
 }  // namespace
