@@ -11,54 +11,44 @@
 
 namespace game {
 
-AdsController* AdsController::Instance = nullptr;
 
 void AdsController::on_create() {
     guarded(*this, [&] {
-        if (Instance && Instance != this) {
-            destroy(object());
-            return;
-        }
-        Instance = this;
-        keep_across_loads();
+        Instance.set_long_lived(*this);
     });
-}
-
-void AdsController::on_destroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 void AdsController::ShowSplashLoadingAds() {
     guarded(*this, [&] {
-        AdsDataManager& r = require_service(AdsDataManager::Instance, "the ad settings record");
+        AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
         ShowInterstital(r.SplashLoadingAds, r.SplashLoadingAdsOnOff, r.SplashLoadingInterstitial);
     });
 }
 
 void AdsController::ShowLevelLoadingAds() {
     guarded(*this, [&] {
-        AdsDataManager& r = require_service(AdsDataManager::Instance, "the ad settings record");
+        AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
         ShowInterstital(r.LevelLoadingAds, r.LevelLoadingAdsOnOff, r.LevelLoadingInterstitial);
     });
 }
 
 void AdsController::ShowFailAds() {
     guarded(*this, [&] {
-        AdsDataManager& r = require_service(AdsDataManager::Instance, "the ad settings record");
+        AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
         ShowInterstital(r.FailAds, r.FailAdsOnOff, r.FailInterstitial);
     });
 }
 
 void AdsController::ShowCompleteAds() {
     guarded(*this, [&] {
-        AdsDataManager& r = require_service(AdsDataManager::Instance, "the ad settings record");
+        AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
         ShowInterstital(r.CompleteAds, r.CompleteAdsOnOff, r.CompleteInterstitial);
     });
 }
 
 void AdsController::ShowPauseAds() {
     guarded(*this, [&] {
-        AdsDataManager& r = require_service(AdsDataManager::Instance, "the ad settings record");
+        AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
         ShowInterstital(r.PauseAds, r.PauseAdsOnOff, r.PasueInterstitial);
     });
 }
@@ -72,7 +62,7 @@ void AdsController::show_network_a(const std::shared_ptr<ads_a::InterstitialAd>&
 
 void AdsController::show_network_u() {
     guarded(*this, [&] {
-        AdsDataManager& r = require_service(AdsDataManager::Instance, "the ad settings record");
+        AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
         ads_u::Network& u = require_service(outside_services(engine()).network_u, "ad network U");
         // The video placement is preferred to the image one.
         if (u.is_ready(r.orbitVideoID))

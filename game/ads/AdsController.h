@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 
 namespace ads_a {
@@ -17,7 +18,7 @@ namespace game {
 class AdsController : public engine::Component {
     HR_COMPONENT(AdsController)
 
-    static AdsController* Instance;
+    static inline engine::SingleInstance<AdsController> Instance;
 
     void ShowSplashLoadingAds();
     void ShowLevelLoadingAds();
@@ -30,7 +31,6 @@ class AdsController : public engine::Component {
                          const std::shared_ptr<ads_a::InterstitialAd>& whichAd);
 
     void on_create() override;
-    void on_destroy() override;
 
 private:
     void show_network_a(const std::shared_ptr<ads_a::InterstitialAd>& whichAd);

@@ -9,21 +9,11 @@
 
 namespace game {
 
-AdsDataManager* AdsDataManager::Instance = nullptr;
 
 void AdsDataManager::on_create() {
     // A reload of the first scene brings a second record: the first, with its remote values, stays.
-    if (Instance && Instance != this) {
-        destroy(object());
-        return;
-    }
-    Instance = this;
-    keep_across_loads();
+    if (!Instance.set_long_lived(*this)) return;
     read_config();
-}
-
-void AdsDataManager::on_destroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 void AdsDataManager::read_config() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 #include "packages/ads_a/kestrel.h"
 
@@ -24,7 +25,7 @@ namespace game {
 class AdsDataManager : public engine::Component {
     HR_COMPONENT(AdsDataManager)
 
-    static AdsDataManager* Instance;
+    static inline engine::SingleInstance<AdsDataManager> Instance;
 
     std::string kestrelAppID;
     std::string orbitAppID;
@@ -99,7 +100,6 @@ class AdsDataManager : public engine::Component {
     std::string configFile;
 
     void on_create() override;
-    void on_destroy() override;
 
 private:
     void read_config();

@@ -61,15 +61,9 @@ void subscribe(AdsStarter& self, Ad& ad, const AdsStarter::Handlers& h) {
 }
 }  // namespace
 
-AdsStarter* AdsStarter::Instance = nullptr;
 
 void AdsStarter::on_create() {
-    if (Instance && Instance != this) {
-        destroy(object());
-        return;
-    }
-    Instance = this;
-    keep_across_loads();
+    if (!Instance.set_long_lived(*this)) return;
 }
 
 void AdsStarter::on_start() {
@@ -78,17 +72,13 @@ void AdsStarter::on_start() {
     });
 }
 
-void AdsStarter::on_destroy() {
-    if (Instance == this) Instance = nullptr;
-}
-
 AdsDataManager& AdsStarter::record() const {
-    return require_service(AdsDataManager::Instance, "the ad settings record");
+    return require_service(AdsDataManager::Instance.get(), "the ad settings record");
 }
 
 void AdsStarter::InitAds() {
     const OutsideServices& svc = outside_services(engine());
-    if (AdsDataManager* r = AdsDataManager::Instance; r && r->kestrelTestMode_TestAdUnits)
+    if (AdsDataManager* r = AdsDataManager::Instance.get(); r && r->kestrelTestMode_TestAdUnits)
         r->kestrelTestMode_RealAdUnits = false;
     guarded(*this, [&] {
         AdsDataManager& r = record();
@@ -140,7 +130,7 @@ void AdsStarter::request_banner(std::shared_ptr<ads_a::BannerView>& slot, bool a
 
 void AdsStarter::RequestSmallBanner() {
     spdlog::info("SmallBanner is Requested");
-    if (AdsDataManager* r = AdsDataManager::Instance)
+    if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_banner(r->smallBanner, false, r->smallBannerWidth, r->smallBannerHeight, r->smallBannerID,
                        static_cast<int>(r->smallBannerPosition), k_small);
     else
@@ -148,7 +138,7 @@ void AdsStarter::RequestSmallBanner() {
 }
 
 void AdsStarter::RequestMediumBanner() {
-    if (AdsDataManager* r = AdsDataManager::Instance)
+    if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_banner(r->mediumBanner, false, r->mediumBannerWidth, r->mediumBannerHeight, r->mediumBannerID,
                        static_cast<int>(r->mediumBannerPosition), k_medium);
     else
@@ -156,7 +146,7 @@ void AdsStarter::RequestMediumBanner() {
 }
 
 void AdsStarter::RequestLargeBanner() {
-    if (AdsDataManager* r = AdsDataManager::Instance)
+    if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_banner(r->largeBanner, false, r->largeBannerWidth, r->largeBannerHeight, r->largeBannerID,
                        static_cast<int>(r->largeBannerPosition), k_large);
     else
@@ -164,7 +154,7 @@ void AdsStarter::RequestLargeBanner() {
 }
 
 void AdsStarter::RequestAdaptiveBanner() {
-    if (AdsDataManager* r = AdsDataManager::Instance)
+    if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_banner(r->adaptiveBanner, true, 0, 0, r->adaptiveBannerID,
                        static_cast<int>(r->adaptiveBannerPosition), k_adaptive);
     else
@@ -173,7 +163,7 @@ void AdsStarter::RequestAdaptiveBanner() {
 
 void AdsStarter::AdaptiveBannerLoaded() {
     spdlog::info("HandleAdLoaded event received");
-    if (AdsDataManager* r = AdsDataManager::Instance; r && r->adaptiveBanner)
+    if (AdsDataManager* r = AdsDataManager::Instance.get(); r && r->adaptiveBanner)
         spdlog::info("Ad Height: {}, width: {}", r->adaptiveBanner->height_in_pixels(),
                      r->adaptiveBanner->width_in_pixels());
 }
@@ -196,14 +186,14 @@ void AdsStarter::request_interstitial(std::shared_ptr<ads_a::InterstitialAd>& sl
 
 void AdsStarter::RequestSplashInterstitial() {
     spdlog::info("Inter is Requested");
-    if (AdsDataManager* r = AdsDataManager::Instance)
+    if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_interstitial(r->SplashLoadingInterstitial, r->splashInterstitialID, k_splash);
     else
         guarded(*this, [&] { record(); });
 }
 
 void AdsStarter::RequestLevelLoadingInterstitial() {
-    if (AdsDataManager* r = AdsDataManager::Instance)
+    if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_interstitial(r->LevelLoadingInterstitial, r->levelLoadingInterstitialID, k_level_loading);
     else
         guarded(*this, [&] { record(); });
@@ -211,7 +201,7 @@ void AdsStarter::RequestLevelLoadingInterstitial() {
 
 void AdsStarter::RequestFailPanelInterstitial() {
     spdlog::info("Inter is Requested");
-    if (AdsDataManager* r = AdsDataManager::Instance)
+    if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_interstitial(r->FailInterstitial, r->failPanelInterstitialID, k_fail);
     else
         guarded(*this, [&] { record(); });
@@ -219,7 +209,7 @@ void AdsStarter::RequestFailPanelInterstitial() {
 
 void AdsStarter::RequestPausePanelInterstitial() {
     spdlog::info("Inter is Requested");
-    if (AdsDataManager* r = AdsDataManager::Instance)
+    if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_interstitial(r->PasueInterstitial, r->pausePanelInterstitialID, k_pause);
     else
         guarded(*this, [&] { record(); });
@@ -227,7 +217,7 @@ void AdsStarter::RequestPausePanelInterstitial() {
 
 void AdsStarter::RequestCompletePanelInterstitial() {
     spdlog::info("Inter is Requested");
-    if (AdsDataManager* r = AdsDataManager::Instance)
+    if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_interstitial(r->CompleteInterstitial, r->completePanelInterstitialID, k_complete);
     else
         guarded(*this, [&] { record(); });

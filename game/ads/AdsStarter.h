@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 
 namespace ads_a {
@@ -21,7 +22,7 @@ class AdsDataManager;
 class AdsStarter : public engine::Component {
     HR_COMPONENT(AdsStarter)
 
-    static AdsStarter* Instance;
+    static inline engine::SingleInstance<AdsStarter> Instance;
 
     void InitAds();
     void RequestAds();
@@ -85,7 +86,6 @@ class AdsStarter : public engine::Component {
 
     void on_create() override;
     void on_start() override;
-    void on_destroy() override;
 
     // The five handlers of one ad, in the order loaded, failed, opened, closed, leaving.
     using Handler = void (AdsStarter::*)();

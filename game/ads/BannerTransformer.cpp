@@ -12,7 +12,7 @@ namespace game {
 void BannerTransformer::on_enable() {
     if (targetBanner == TargetBanner::NoBanner) {
         try {
-            if (AdsDataManager* r = AdsDataManager::Instance) {
+            if (AdsDataManager* r = AdsDataManager::Instance.get()) {
                 for (auto* b : {&r->smallBanner, &r->mediumBanner, &r->largeBanner, &r->adaptiveBanner})
                     if (*b) (*b)->hide();
             }
@@ -23,7 +23,7 @@ void BannerTransformer::on_enable() {
     }
     guarded(*this, [&] {
         GetBannerPositions();
-        AdsDataManager& r = require_service(AdsDataManager::Instance, "the ad settings record");
+        AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
         const std::pair<bool, std::shared_ptr<ads_a::BannerView>*> views[] = {
             {r.SmallBannerAdsOnOff, &r.smallBanner},
             {r.MediumBannerAdsOnOff, &r.mediumBanner},

@@ -23,7 +23,7 @@ void PanelAdsController::on_disable() {
 
 void PanelAdsController::act() {
     guarded(*this, [&] {
-        AdsController& ads = require_service(AdsController::Instance, "the interstitial placement");
+        AdsController& ads = require_service(AdsController::Instance.get(), "the interstitial placement");
         switch (panelType) {
             case PanelType::Fail:
                 ads.ShowFailAds();
@@ -48,16 +48,16 @@ void PanelAdsController::act() {
 }
 
 void send_panel_progression_report(const engine::Engine& e, int status) {
-    AdsDataManager& r = require_service(AdsDataManager::Instance, "the ad settings record");
+    AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
     if (!r.AutoAnalyticsForProgression) return;
     const OutsideServices& svc = outside_services(e);
     analytics::StandardEvents& standard = require_service(svc.standard, "the standard-events analytics");
     beacon::Platform& beacon = require_service(svc.beacon, "the Beacon service");
     analytics::Progression& progression = require_service(svc.progression, "the progression analytics service");
 
-    const int L = prefs().get_int(r.LevelString, 0);
+    const int L = read(IntKey{r.LevelString, 0});
     const bool has_mode = !r.ModeString.empty();
-    const std::string M = has_mode ? prefs().get_string(r.ModeString, "") : std::string();
+    const std::string M = has_mode ? read(TextKey{r.ModeString, ""}) : std::string();
     const char* W = status == 3 ? "LevelFailed" : status == 2 ? "LevelCompleted" : "LevelStarted";
     const auto progression_status = static_cast<analytics::ProgressionStatus>(status);
 

@@ -11,7 +11,7 @@
 namespace game {
 
 void RewardedVideoButton::on_create() {
-    RewardedVideoController* c = RewardedVideoController::Instance;
+    RewardedVideoController* c = RewardedVideoController::Instance.get();
     if (!c) return;
     engine::EventListener l;
     l.target = engine::ComponentRef<engine::Component>(this);
@@ -21,7 +21,7 @@ void RewardedVideoButton::on_create() {
 }
 
 void RewardedVideoButton::on_destroy() {
-    RewardedVideoController* c = RewardedVideoController::Instance;
+    RewardedVideoController* c = RewardedVideoController::Instance.get();
     if (!joined_ || !c) return;
     remove_listeners_of(c->OnUserEarnedRewardEvent, *this);
     if (c->asked_by(*this)) c->forget_requester();
@@ -29,7 +29,7 @@ void RewardedVideoButton::on_destroy() {
 }
 
 void RewardedVideoButton::ShowRewardedVideo() {
-    RewardedVideoController* c = RewardedVideoController::Instance;
+    RewardedVideoController* c = RewardedVideoController::Instance.get();
     if (!c) {
         spdlog::warn("{}: no rewarded-video controller is running; no video for \"{}\"", describe(), whichReward);
         return;
@@ -39,7 +39,7 @@ void RewardedVideoButton::ShowRewardedVideo() {
 }
 
 void RewardedVideoButton::ShowAd() {
-    RewardedVideoManager* m = RewardedVideoManager::Instance;
+    RewardedVideoManager* m = RewardedVideoManager::Instance.get();
     if (!m) {
         spdlog::warn("{}: no rewarded-video manager is running; no video for \"{}\"", describe(), whichReward);
         return;
@@ -55,7 +55,7 @@ void RewardedVideoButton::notice_if_nothing_shows() {
 }
 
 void RewardedVideoButton::EarnedReward() {
-    RewardedVideoController* c = RewardedVideoController::Instance;
+    RewardedVideoController* c = RewardedVideoController::Instance.get();
     if (!c || !c->asked_by(*this)) return;
     c->forget_requester();
     OnUserEarnedReward.invoke();

@@ -10,7 +10,6 @@
 
 namespace game {
 
-RewardedVideoController* RewardedVideoController::Instance = nullptr;
 
 void remove_listeners_of(engine::EventList& list, const engine::Component& c) {
     engine::EventList kept;
@@ -20,26 +19,17 @@ void remove_listeners_of(engine::EventList& list, const engine::Component& c) {
 }
 
 void RewardedVideoController::on_create() {
-    if (Instance && Instance != this) {
-        destroy(object());
-        return;
-    }
-    Instance = this;
-    keep_across_loads();
+    if (!Instance.set_long_lived(*this)) return;
 }
 
 void RewardedVideoController::on_start() {
     if (AdsDataManager::Instance && AdsDataManager::Instance->RewardedAdsOnOff) RequestRewardedAd();
 }
 
-void RewardedVideoController::on_destroy() {
-    if (Instance == this) Instance = nullptr;
-}
-
 void RewardedVideoController::RequestRewardedVideos() { RequestRewardedAd(); }
 
 void RewardedVideoController::RequestRewardedAd() {
-    AdsDataManager* r = AdsDataManager::Instance;
+    AdsDataManager* r = AdsDataManager::Instance.get();
     if (!r || !r->RewardedAdsOnOff) return;
     guarded(*this, [&] {
         ads_a::Network& a = require_service(outside_services(engine()).network_a, "ad network A");
@@ -69,8 +59,8 @@ void RewardedVideoController::show_for(engine::Component& requester, std::string
 }
 
 void RewardedVideoController::ShowRewardedVideo(std::string whichReward) {
-    prefs().set_string("Rewarded", whichReward);
-    AdsDataManager* r = AdsDataManager::Instance;
+    write(keys::Rewarded, whichReward);
+    AdsDataManager* r = AdsDataManager::Instance.get();
     if (!r || !r->RewardedAdsOnOff) return;
     guarded(*this, [&] {
         ads_u::Network& u = require_service(outside_services(engine()).network_u, "ad network U");

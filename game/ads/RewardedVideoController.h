@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 
 namespace ads_a {
@@ -18,7 +19,7 @@ namespace game {
 class RewardedVideoController : public engine::Component {
     HR_COMPONENT(RewardedVideoController)
 
-    static RewardedVideoController* Instance;
+    static inline engine::SingleInstance<RewardedVideoController> Instance;
 
     std::shared_ptr<ads_a::RewardedAd> whichAd;
     engine::EventList OnAdLoadedEvent;
@@ -43,7 +44,6 @@ class RewardedVideoController : public engine::Component {
 
     void on_create() override;
     void on_start() override;
-    void on_destroy() override;
 
 private:
     engine::ComponentRefBase requester_;

@@ -14,7 +14,6 @@
 
 namespace game {
 
-RewardedVideoManager* RewardedVideoManager::Instance = nullptr;
 bool RewardedVideoManager::isRewarded = false;
 
 namespace {
@@ -39,12 +38,7 @@ private:
 }  // namespace
 
 void RewardedVideoManager::on_create() {
-    if (Instance && Instance != this) {
-        destroy(object());
-        return;
-    }
-    Instance = this;
-    keep_across_loads();
+    if (!Instance.set_long_lived(*this)) return;
 }
 
 void RewardedVideoManager::on_start() {
@@ -60,11 +54,10 @@ void RewardedVideoManager::on_destroy() {
     if (listener_)
         if (ads_u::Network* u = outside_services(engine()).network_u) u->remove_listener(listener_);
     listener_.reset();
-    if (Instance == this) Instance = nullptr;
 }
 
 void RewardedVideoManager::RegisterEvents() {
-    AdsDataManager* r = AdsDataManager::Instance;
+    AdsDataManager* r = AdsDataManager::Instance.get();
     ads_a::Network* a = outside_services(engine()).network_a;
     if (!r || !a) return;
     // The shared rewarded video is network A's one object, whether or not the first rewarded
@@ -89,10 +82,10 @@ void RewardedVideoManager::RegisterEvents() {
 }
 
 void RewardedVideoManager::ShowAd(std::string whichReward) {
-    prefs().set_string("Reward", whichReward);
+    write(keys::Reward, whichReward);
     spdlog::info("VideoIsStarted");
     isRewarded = true;
-    AdsDataManager* r = AdsDataManager::Instance;
+    AdsDataManager* r = AdsDataManager::Instance.get();
     const OutsideServices& svc = outside_services(engine());
     if (!r) return;
     auto try_a = [&] {
@@ -138,15 +131,15 @@ void RewardedVideoManager::OnOrbitAdsDidFinish(const std::string& placementId, i
     if (result != static_cast<int>(ads_u::ShowResult::finished) || !isRewarded) return;
     // Only the rewarded placement earns the stored reward: an interstitial video of a panel that
     // plays to its end after a skipped rewarded one must not respawn the player behind it.
-    AdsDataManager* r = AdsDataManager::Instance;
+    AdsDataManager* r = AdsDataManager::Instance.get();
     if (!r || placementId != r->orbitRewardedID) return;
     grant_reward();
     isRewarded = false;
 }
 
 void RewardedVideoManager::grant_reward() {
-    if (prefs().get_string("Reward", "") != "Respawn") return;
-    prefs().set_int("ReSpawn", 1);
+    if (read(keys::Reward) != "Respawn") return;
+    write(keys::ReSpawn, 1);
     engine().load_scene(k_gameplay_build_index);
 }
 

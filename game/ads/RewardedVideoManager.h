@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 
 namespace ads_u {
@@ -18,7 +19,7 @@ namespace game {
 class RewardedVideoManager : public engine::Component {
     HR_COMPONENT(RewardedVideoManager)
 
-    static RewardedVideoManager* Instance;
+    static inline engine::SingleInstance<RewardedVideoManager> Instance;
     // True from ShowAd until a reward is granted.
     static bool isRewarded;
 

@@ -25,7 +25,6 @@ void set_active(const engine::ObjectRef& o, bool active) {
 }
 }  // namespace
 
-GDPRCompliance* GDPRCompliance::Instance = nullptr;
 
 GDPRCompliance::GDPRCompliance() {
     // Shown just below the company name, so the two read as one sentence.
@@ -38,13 +37,9 @@ GDPRCompliance::GDPRCompliance() {
 
 void GDPRCompliance::on_create() {
     engine().set_time_scale(1.0f);
-    Instance = this;
+    Instance.set(*this);
     // The UI's event dispatcher (pointer presses, focus) is part of the engine and always runs, so
     // the panel's buttons work without one in the scene.
-}
-
-void GDPRCompliance::on_destroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 void GDPRCompliance::on_start() {
@@ -61,13 +56,12 @@ void GDPRCompliance::StartGame() {
         if (AdsStarter::Instance) AdsStarter::Instance->InitAds();
     } catch (...) {
     }
-    auto& store = prefs();
-    const int privacy = store.get_int("Privacy", 0);
+    const int privacy = read(keys::Privacy);
     if (privacy == 0) {
         set_active(gdprPanel, true);
         set_active(splashPanel, false);
         set_active(loadingPanel, false);
-        store.set_int("ControlSelected", 1);
+        write(keys::ControlSelected, 1);
     } else if (privacy == 1) {
         start_routine(Loading());
     }
@@ -75,13 +69,13 @@ void GDPRCompliance::StartGame() {
 
 void GDPRCompliance::ConsentGiven() {
     // Stored before the splash starts: a player who quits during the video is not asked again.
-    prefs().set_int("Privacy", 1);
+    write(keys::Privacy, 1);
     start_routine(Loading());
     SendConsentToNetworkU();
 }
 
 void GDPRCompliance::ConsentWithDrawn() {
-    prefs().set_int("Privacy", 0);
+    write(keys::Privacy, 0);
     SendWithdrawalToNetworkU();
     engine().load_scene(k_start_scene);
 }

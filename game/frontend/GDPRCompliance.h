@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 #include "engine/core/routine.h"
 
@@ -21,7 +22,7 @@ class SplashVideo;
 class GDPRCompliance : public engine::Component {
     HR_COMPONENT(GDPRCompliance)
 
-    static GDPRCompliance* Instance;
+    static inline engine::SingleInstance<GDPRCompliance> Instance;
 
     engine::ObjectRef splashPanel;
     engine::ObjectRef gdprPanel;
@@ -48,7 +49,6 @@ class GDPRCompliance : public engine::Component {
 
     void on_create() override;
     void on_start() override;
-    void on_destroy() override;
 
 private:
     void send_to_network_u(const char* consent);

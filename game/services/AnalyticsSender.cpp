@@ -25,22 +25,22 @@ void AnalyticsSender::on_enable() {
 }
 
 void AnalyticsSender::AnalyticsSend(LevelStatus) {
-    const int n = prefs().get_int("CurrentLevel", 0) + 1;
+    const int n = read(keys::CurrentLevel) + 1;
     std::map<std::string, nlohmann::json> parameters{{"Level", n}};
-    const std::string tries_key = key_with_number("Tries", n);
+    const BuiltKey<int32_t> tries = keys::Tries(n);
     const char* event = nullptr;
     const char* beacon_prefix = nullptr;
     analytics::ProgressionStatus status{};
     switch (levelStatus) {
         case LevelStatus::Start:
-            prefs().set_int(tries_key, prefs().get_int(tries_key, 0) + 1);
+            write(tries, read(tries) + 1);
             event = "LevelStart", beacon_prefix = "LevelStarted__", status = analytics::ProgressionStatus::start;
             break;
         case LevelStatus::Fail:
             event = "LevelFailed", beacon_prefix = "LevelFailed__", status = analytics::ProgressionStatus::fail;
             break;
         case LevelStatus::Complete:
-            parameters["Tries"] = prefs().get_int(tries_key, 0);
+            parameters["Tries"] = read(tries);
             event = "LevelCompleted", beacon_prefix = "LevelCompleted__",
             status = analytics::ProgressionStatus::complete;
             break;

@@ -12,7 +12,6 @@
 
 namespace game {
 
-RemoteConfigFetcher* RemoteConfigFetcher::Instance = nullptr;
 
 namespace {
 std::string time_text(beacon::SystemTime t) {
@@ -26,17 +25,8 @@ std::string time_text(beacon::SystemTime t) {
 }  // namespace
 
 void RemoteConfigFetcher::on_create() {
-    if (Instance && Instance != this) {
-        destroy(object());
-    } else {
-        Instance = this;
-        keep_across_loads();
-    }
+    Instance.set_long_lived(*this);
     StartServices();
-}
-
-void RemoteConfigFetcher::on_destroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 void RemoteConfigFetcher::StartServices() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 #include "game/services/beacon_start.h"
 #include "packages/beacon/task.h"
@@ -13,7 +14,7 @@ namespace game {
 class RemoteConfigFetcher : public engine::Component {
     HR_COMPONENT(RemoteConfigFetcher)
 
-    static RemoteConfigFetcher* Instance;
+    static inline engine::SingleInstance<RemoteConfigFetcher> Instance;
 
     beacon::App* app() const { return app_->load(); }
 
@@ -27,7 +28,6 @@ class RemoteConfigFetcher : public engine::Component {
     static void FetchComplete(beacon::Platform& platform, const beacon::Task<beacon::Nothing>& fetchTask);
 
     void on_create() override;
-    void on_destroy() override;
 
 private:
     BeaconAppSlot app_ = std::make_shared<std::atomic<beacon::App*>>(nullptr);

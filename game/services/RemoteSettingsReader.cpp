@@ -10,16 +10,10 @@
 
 namespace game {
 
-RemoteSettingsReader* RemoteSettingsReader::Instance = nullptr;
 
 void RemoteSettingsReader::on_create() {
     // Subscribed for the whole run: the reader is kept across loads, and a reload's duplicate goes.
-    if (Instance && Instance != this) {
-        destroy(object());
-        return;
-    }
-    Instance = this;
-    keep_across_loads();
+    if (!Instance.set_long_lived(*this)) return;
     remote_settings::Service* remote = outside_services(engine()).remote;
     if (!remote) return;
     // The service raises its event on the main thread; the life check keeps a gone reader out.
@@ -30,13 +24,9 @@ void RemoteSettingsReader::on_create() {
     });
 }
 
-void RemoteSettingsReader::on_destroy() {
-    if (Instance == this) Instance = nullptr;
-}
-
 void RemoteSettingsReader::HandleRemoteSettings(bool, bool, int) {
     guarded(*this, [&] {
-        AdsDataManager& r = require_service(AdsDataManager::Instance, "the ad settings record");
+        AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
         const remote_settings::Service& s =
             require_service(outside_services(engine()).remote, "the remote settings service");
         // An absent key keeps the field's value; an empty string is a value like any other.

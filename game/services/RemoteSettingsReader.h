@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 
 namespace game {
@@ -16,9 +17,8 @@ class RemoteSettingsReader : public engine::Component {
     void ReadRemoteSettings() { HandleRemoteSettings(false, false, 0); }
 
     void on_create() override;
-    void on_destroy() override;
 
-    static RemoteSettingsReader* Instance;
+    static inline engine::SingleInstance<RemoteSettingsReader> Instance;
 };
 
 }  // namespace game
