@@ -1,6 +1,10 @@
 // hazardrun: play in a window, run headless, run scenarios, or edit stored keys.
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
@@ -13,7 +17,55 @@
 #include "app/scenario_runner.h"
 #include "engine/store/data_dir.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// A subcommand: its options are declared on the command line, and `run` plays it once it was given,
+// with the options every run shares. Each lives in one function below.
+struct Subcommand {
+    CLI::App* command = nullptr;
+    std::function<int(app::AppOptions options)> run;
+};
+
+Subcommand add_prefs_command(CLI::App& cli) {
+    auto* prefs = cli.add_subcommand("prefs", "Read or change stored keys: list | get KEY | set KEY TYPE VALUE | "
+                                              "erase KEY | reset");
+    auto action = std::make_shared<std::string>();
+    auto args = std::make_shared<std::vector<std::string>>();
+    prefs->add_option("action", *action, "list, get, set, erase or reset")->required();
+    prefs->add_option("args", *args, "KEY, or KEY int|float|string VALUE");
+    return {prefs, [action, args](app::AppOptions options) {
+                options.headless = true;
+                options.quiet = true;
+                app::GameApp game(options);
+                return app::run_prefs_tool(game.store(), *action, *args);
+            }};
+}
+
+// Frame and second counts: 0 or more, and no more than a run can count (about 46 hours of frames).
+const CLI::Validator k_non_negative(
+    [](std::string& s) -> std::string {
+        double v = 0;
+        try {
+            size_t used = 0;
+            v = std::stod(s, &used);
+            if (used != s.size()) return "expected a number, found \"" + s + "\"";
+        } catch (const std::exception&) {
+            return "expected a number, found \"" + s + "\"";
+        }
+        if (!std::isfinite(v) || v < 0 || v > 1e7) return "must be from 0 to 10000000, found " + s;
+        return {};
+    },
+    "NUMBER 0..1e7");
+
+// A scene given by number must fit the build index's type; larger numbers name no scene.
+bool scene_number_fits(const std::string& scene) {
+    if (scene.empty() || scene.find_first_not_of("0123456789") != std::string::npos) return true;
+    int index = 0;
+    const auto [end, ec] = std::from_chars(scene.data(), scene.data() + scene.size(), index);
+    return ec == std::errc() && end == scene.data() + scene.size();
+}
+
+int run(int argc, char** argv) {
     CLI::App cli{"Hazard Run: drive an obstacle course of falling rocks, fire and stunts.\n"
                  "With no options the game opens in a window at the start screen."};
     cli.set_help_all_flag("--help-all", "Help for every subcommand");
@@ -28,8 +80,8 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", headless, "Run without a window at a fixed 1/60 s frame step");
     cli.add_flag("--autopilot", autopilot, "Let the car drive itself (with --level)");
     cli.add_option("--level", level, "Level number to play, 1 to 30")->check(CLI::Range(1, 30));
-    cli.add_option("--frames", frames, "Headless: stop after this many frames");
-    cli.add_option("--seconds", seconds, "Headless: stop after this many seconds of frames");
+    cli.add_option("--frames", frames, "Headless: stop after this many frames")->check(k_non_negative);
+    cli.add_option("--seconds", seconds, "Headless: stop after this many seconds of frames")->check(k_non_negative);
     cli.add_option("--scene", scene, "Start in this scene (name or build index) instead of the start scene");
     cli.add_option("--scenario", scenario, "Run a scenario file headless; exit 1 if an expectation fails");
     cli.add_option("--data-dir", data_dir, "Keep stored keys and the log in this folder");
@@ -39,20 +91,16 @@ int main(int argc, char** argv) {
     cli.add_option("--content", content_dir, "Content folder (default: the game's own)");
     cli.add_flag("--quiet", quiet, "Only warnings and errors on the console");
     cli.add_option("--screenshot", screenshot, "Window: save a PNG of the screen to this file, then quit");
-    cli.add_option("--at", screenshot_at, "With --screenshot: seconds after start (default 2)");
+    cli.add_option("--at", screenshot_at, "With --screenshot: seconds after start (default 2)")->check(k_non_negative);
     cli.add_flag("--fullscreen", fullscreen, "Window: start in full screen (F11 toggles)");
 
-    auto* prefs = cli.add_subcommand("prefs", "Read or change stored keys: list | get KEY | set KEY TYPE VALUE | "
-                                              "erase KEY | reset");
-    std::string prefs_action;
-    std::vector<std::string> prefs_args;
-    prefs->add_option("action", prefs_action, "list, get, set, erase or reset")->required();
-    prefs->add_option("args", prefs_args, "KEY, or KEY int|float|string VALUE");
+    std::vector<Subcommand> subcommands;
+    subcommands.push_back(add_prefs_command(cli));
 
     CLI11_PARSE(cli, argc, argv);
 
     app::AppOptions options;
-    options.headless = headless || autopilot || !scenario.empty() || *prefs;
+    options.headless = headless || autopilot || !scenario.empty();
     options.fresh = fresh;
     options.seed = seed;
     options.quiet = quiet;
@@ -60,10 +108,12 @@ int main(int argc, char** argv) {
     if (!content_dir.empty()) options.content_dir = content_dir;
     if (!scenario.empty() && data_dir.empty()) options.in_memory_store = true;
 
-    if (*prefs) {
-        options.quiet = true;
-        app::GameApp game(options);
-        return app::run_prefs_tool(game.store(), prefs_action, prefs_args);
+    for (const Subcommand& s : subcommands)
+        if (*s.command) return s.run(options);
+
+    if (!scene_number_fits(scene)) {
+        std::cerr << "hazardrun: no scene \"" << scene << "\" in the build list\n";
+        return 2;
     }
 
     app::GameApp game(options);
@@ -107,4 +157,16 @@ int main(int argc, char** argv) {
               << game.engine().scene_load_count() << " scene loads\n";
     if (stats) std::cout << game.stats().summary() << "\n";
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        // Whatever slipped past the checks above still ends with a message and a failure status.
+        std::cerr << "hazardrun: " << e.what() << "\n";
+        return 2;
+    }
 }

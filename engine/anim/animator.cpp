@@ -248,6 +248,10 @@ int Animator::get_integer(std::string_view name) const {
     const auto* p = param(name, ParamType::Int, "get_integer");
     return p ? p->i : 0;
 }
+bool Animator::is_trigger_set(std::string_view name) const {
+    const auto* p = param(name, ParamType::Trigger, "is_trigger_set");
+    return p && p->b;
+}
 void Animator::set_float(std::string_view name, float value) {
     if (auto* p = param(name, ParamType::Float, "set_float")) p->f = value;
 }

@@ -64,6 +64,8 @@ public:
     void set_bool(std::string_view name, bool value);
     bool get_bool(std::string_view name) const;
     void set_trigger(std::string_view name);
+    // Set and not yet taken by a transition.
+    bool is_trigger_set(std::string_view name) const;
     void reset_trigger(std::string_view name);
 
     // Empty when no controller runs.

@@ -3,6 +3,7 @@
 
 #include "engine/device/desktop_device_services.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     // Whether a pretend gamepad takes rumble (off by default, like a desktop without one).
     void set_gamepad_present(bool present) { gamepad_present_ = present; }
 
+    // Told of every call as it is recorded (the headless runs' "device" journal).
+    void set_on_call(std::function<void(const DeviceCall&)> on_call) { on_call_ = std::move(on_call); }
+
     const std::vector<DeviceCall>& calls() const { return calls_; }
     void clear_calls() { calls_.clear(); }
     // The text last put on the pretend clipboard.
@@ -46,8 +50,12 @@ public:
 
 private:
     DeviceBackend recording_backend();
+    // Records a call; `result` may still change until finish(at).
+    std::size_t record(DeviceCall call);
+    void finish(std::size_t at, bool result);
 
     std::vector<DeviceCall> calls_;
+    std::function<void(const DeviceCall&)> on_call_;
     std::string clipboard_;
     bool gamepad_present_ = false;
     DesktopDeviceServices inner_;  // last: its backend records into the members above

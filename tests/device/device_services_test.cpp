@@ -27,6 +27,28 @@ TEST(DeviceServices, OnlyCheckedLinksReachThePlatform) {
                                      {"open_url", {"javascript:alert(1)"}, false}}));
 }
 
+// The headless runs' "device" journal listens: each call with its final result, the platform's
+// steps inside a call before the call itself.
+TEST(DeviceServices, ListenersHearEachCallWithItsOutcome) {
+    RecordingDeviceServices device;
+    Calls heard;
+    device.set_on_call([&](const DeviceCall& c) { heard.push_back(c); });
+    device.open_url("https://example.com/a");
+    device.open_url("ftp://example.com/b");
+    device.vibrate(40);
+    device.request_quit();
+    EXPECT_EQ(heard, (Calls{{"launch_url", {"https://example.com/a"}, true},
+                            {"open_url", {"https://example.com/a"}, true},
+                            {"open_url", {"ftp://example.com/b"}, false},
+                            {"rumble", {"40"}, false},
+                            {"vibrate", {"40"}, true},
+                            {"request_quit", {}, true}}));
+    device.set_on_call({});
+    device.request_quit();
+    EXPECT_EQ(heard.size(), 6u);
+    EXPECT_EQ(device.calls().size(), 7u);
+}
+
 TEST(DeviceServices, VibrateRumblesWithinLimits) {
     RecordingDeviceServices device;
     device.vibrate(200);  // no gamepad: asked for, logged, nothing rumbles
