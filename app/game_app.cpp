@@ -383,10 +383,11 @@ void GameApp::create_outside_services() {
     remote_settings::Options remote_options;
     remote_options.source = options_.remote_settings_source;
     if (remote_options.source.empty() && options_.in_memory_store) {
-        // Scenarios set the remote document by writing this file (absent until then: a failed fetch,
-        // and the shipped defaults stand).
+        // Scenarios set the remote document by writing this file (an empty document until then: the
+        // shipped defaults stand).
         scenario_remote_file_ = service_dir_ / "remote_document.json";
         remote_options.source = scenario_remote_file_.string();
+        std::ofstream(scenario_remote_file_) << "{}\n";
     }
     remote_options.defaults_file = options_.content_dir / "config" / "remote_settings.json";
     remote_options.cache_file = service_dir_ / remote_settings::cache_file_name;

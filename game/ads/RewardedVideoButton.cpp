@@ -32,6 +32,7 @@ void RewardedVideoButton::ShowRewardedVideo() {
     RewardedVideoController* c = RewardedVideoController::Instance.get();
     if (!c) {
         spdlog::warn("{}: no rewarded-video controller is running; no video for \"{}\"", describe(), whichReward);
+        OnNoVideo.invoke();
         return;
     }
     c->show_for(*this, whichReward);
@@ -42,6 +43,7 @@ void RewardedVideoButton::ShowAd() {
     RewardedVideoManager* m = RewardedVideoManager::Instance.get();
     if (!m) {
         spdlog::warn("{}: no rewarded-video manager is running; no video for \"{}\"", describe(), whichReward);
+        OnNoVideo.invoke();
         return;
     }
     m->ShowAd(whichReward);
