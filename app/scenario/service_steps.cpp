@@ -43,10 +43,12 @@ bool run_realtime(ScenarioRunner& r, double seconds, const Json* until) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::string why;
     while (std::chrono::steady_clock::now() < end) {
+        r.collect_log();
         if (until && r.check(*until, why)) return true;
         r.run_frames(1);
         std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
+    r.collect_log();
     return until ? r.check(*until, why) : true;
 }
 
