@@ -1,6 +1,8 @@
+// A whole level driven by the autopilot, headless, and the summary of how the run went.
 #include "app/autopilot_run.h"
 
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -46,11 +48,45 @@ RunConfig read_config(const nlohmann::json& game_config) {
     return c;
 }
 
-bool is_up(engine::Engine& e, const std::string& path) {
-    if (path.empty()) return false;
-    engine::Object* o = e.find_by_path(path);
-    return o && o->active_in_hierarchy();
-}
+// The panels a run watches, looked up by path once rather than several times a frame: a found
+// object is held until it is destroyed, a missing one is looked for again only once the scene has
+// changed (a load, or objects created or destroyed).
+class Watched {
+public:
+    explicit Watched(engine::Engine& e) : engine_(e) {}
+
+    bool is_up(const std::string& path) {
+        engine::Object* o = find(path);
+        return o && o->active_in_hierarchy();
+    }
+
+    engine::Object* find(const std::string& path) {
+        if (path.empty()) return nullptr;
+        Entry& entry = entries_[path];
+        if (engine::Object* o = entry.ref.get()) return o;
+        const uint64_t loads = engine_.scene_load_count();
+        const size_t objects = engine_.object_count();
+        // (A found object that has gone is looked for again at once: a respawned panel.)
+        if (entry.looked && !entry.found && entry.loads == loads && entry.objects == objects) return nullptr;
+        entry.looked = true;
+        entry.loads = loads;
+        entry.objects = objects;
+        entry.ref = engine_.find_by_path(path);
+        entry.found = static_cast<bool>(entry.ref);
+        return entry.ref.get();
+    }
+
+private:
+    struct Entry {
+        engine::ObjectRef ref;
+        bool looked = false;
+        bool found = false;
+        uint64_t loads = 0;
+        size_t objects = 0;
+    };
+    engine::Engine& engine_;
+    std::unordered_map<std::string, Entry> entries_;
+};
 
 // The last part of a path: "/UI/LevelFailPanel" -> "LevelFailPanel".
 std::string leaf(const std::string& path) {
@@ -82,6 +118,8 @@ AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_s
     // Slow motion or a frozen clock stretches game time; the frame cap ends the run all the same.
     const long max_frames = static_cast<long>(max_game_seconds / engine::Time::k_headless_frame) * kSlowFrameFactor + 600;
     bool sign_was_up = false;
+    Watched watched(e);
+    auto is_up = [&](engine::Engine&, const std::string& path) { return watched.is_up(path); };
     for (long frame = 0; frame < max_frames && e.time().time - start < max_game_seconds; ++frame) {
         game.frame();
         if (report.intro_seconds < 0.0 && is_up(e, cfg.ready_object)) report.intro_seconds = e.time().time - start;
@@ -106,7 +144,7 @@ AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_s
     report.seconds = e.time().time - start;
     report.coins_after = game::prefs().get_int("TotalCash", 0);
     report.unlock_level_after = game::prefs().get_int("UnlockLevel", 0);
-    if (engine::Object* o = cfg.health_slider.empty() ? nullptr : e.find_by_path(cfg.health_slider))
+    if (engine::Object* o = watched.find(cfg.health_slider))
         if (auto* slider = o->get_component<engine::ui::Slider>()) report.health = slider->value();
     return report;
 }

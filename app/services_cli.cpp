@@ -1,14 +1,151 @@
-// The analytics command: opens the queue of the data folder and prints the level report or the
-// latest events. Reading never uploads anything.
+// The services' options and their making for a run, and the analytics command, which opens the
+// queue of the data folder and prints the level report or the latest events (never uploading).
 #include "app/services_cli.h"
 
 #include <ctime>
 #include <iostream>
 
-#include "packages/analytics/event_queue.h"
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include "app/game_app.h"
 #include "packages/analytics/report.h"
 
 namespace app {
+
+void add_service_options(CLI::App& cli, ServiceOptions& o) {
+    cli.add_option("--ad-inventory", o.ad_inventory, "Ad inventory of the stand-in networks (default: content's)");
+    cli.add_option("--remote-settings", o.remote_settings, "Remote settings source: an http(s) URL or a file");
+    cli.add_option("--beacon-config", o.beacon_config, "Beacon remote configuration source: an http(s) URL or a file");
+    cli.add_option("--analytics-url", o.analytics_url,
+                   "Upload analytics events to this collector (without it nothing leaves the machine)");
+    cli.add_option("--analytics-format", o.analytics_format, "Collector format: json or clickhouse")
+        ->check(CLI::IsMember({"json", "clickhouse"}));
+    cli.add_option("--analytics-table", o.analytics_table, "ClickHouse table, [db.]name");
+}
+
+namespace {
+
+// The "services" object of content/config/game.json fills what the command line left empty.
+ServiceOptions with_config(ServiceOptions o, const nlohmann::json& config) {
+    if (!config.is_object() || !config.contains("services")) return o;
+    const nlohmann::json& s = config["services"];
+    if (!s.is_object()) {
+        spdlog::error("config/game.json: \"services\" must be an object; ignored");
+        return o;
+    }
+    const std::pair<const char*, std::string*> fields[] = {
+        {"ad_inventory", &o.ad_inventory},       {"remote_settings", &o.remote_settings},
+        {"beacon_config", &o.beacon_config},     {"analytics_url", &o.analytics_url},
+        {"analytics_format", &o.analytics_format}, {"analytics_table", &o.analytics_table}};
+    const ServiceOptions defaults;
+    for (const auto& [key, field] : fields) {
+        if (!s.contains(key)) continue;
+        if (!s[key].is_string()) {
+            spdlog::error("config/game.json: services.{} must be a string; ignored", key);
+            continue;
+        }
+        // The command line wins where it said something other than the default.
+        const bool left_default = (field == &o.analytics_format && *field == defaults.analytics_format) ||
+                                  (field == &o.analytics_table && *field == defaults.analytics_table) || field->empty();
+        if (left_default) *field = s[key].get<std::string>();
+    }
+    return o;
+}
+
+}  // namespace
+
+Services::Services(GameApp& game, const ServiceOptions& given) : game_(game) {
+    const ServiceOptions o = with_config(given, game.config());
+    engine::Engine& engine = game.engine();
+    const std::filesystem::path content = game.loader().root();
+    const std::filesystem::path& data = game.data_dir();
+    const uint64_t seed = engine.config().seed;
+
+    stage_ = std::make_unique<services::AdStage>(engine.headless());
+    services::AdInventory inventory;
+    std::string error;
+    const std::filesystem::path inventory_file =
+        o.ad_inventory.empty() ? content / "config/ad_networks.json" : std::filesystem::path(o.ad_inventory);
+    if (!services::AdInventory::load(inventory_file, inventory, error))
+        spdlog::error("ads: {}; the networks have no ad units this run", error);
+    network_a_ = std::make_unique<ads_a::Network>(inventory.a, *stage_, &journal_, seed ^ 0xa11);
+    network_u_ = std::make_unique<ads_u::Network>(inventory.u, *stage_, &journal_, seed ^ 0x0b1);
+
+    const std::filesystem::path queue_file = data.empty() ? std::filesystem::path(":memory:") : data / analytics::queue_file_name;
+    queue_ = analytics::EventQueue::open({queue_file}, error);
+    if (!queue_) {
+        spdlog::error("analytics: {}; events are kept in memory this run", error);
+        queue_ = analytics::EventQueue::open({":memory:"}, error);
+    }
+    standard_ = std::make_unique<analytics::StandardEvents>(*queue_, &journal_);
+    progression_ = std::make_unique<analytics::Progression>(*queue_, &journal_);
+    if (!o.analytics_url.empty()) {
+        analytics::CollectorOptions c;
+        c.url = o.analytics_url;
+        analytics::parse_collector_format(o.analytics_format, c.format);
+        c.table = o.analytics_table;
+        uploader_ = std::make_unique<analytics::Uploader>(*queue_, c);
+        if (uploader_->start(error)) {
+            analytics::Uploader* u = uploader_.get();
+            queue_->set_on_commit([u] { u->notify(); });
+        } else {
+            spdlog::error("analytics: not uploading: {}", error);
+            uploader_.reset();
+        }
+    }
+
+    remote_settings::Options ro;
+    ro.source = o.remote_settings;
+    ro.defaults_file = content / "config/remote_settings.json";
+    if (!data.empty()) ro.cache_file = data / remote_settings::cache_file_name;
+    remote_ = std::make_unique<remote_settings::Service>(ro, engine.main_queue(), &journal_);
+
+    beacon::Options bo;
+    bo.config_source = o.beacon_config;
+    if (!data.empty()) bo.state_file = data / beacon::state_file_name;
+    beacon_ = std::make_unique<beacon::Platform>(bo, engine.main_queue(), queue_.get(), &journal_);
+
+    engine.set_service<Services>(this);
+    engine.set_service<services::AdStage>(stage_.get());
+    engine.set_service<ads_a::Network>(network_a_.get());
+    engine.set_service<ads_u::Network>(network_u_.get());
+    engine.set_service<remote_settings::Service>(remote_.get());
+    engine.set_service<beacon::Platform>(beacon_.get());
+    engine.set_service<analytics::StandardEvents>(standard_.get());
+    engine.set_service<analytics::Progression>(progression_.get());
+    remote_->start();
+}
+
+Services::~Services() {
+    engine::Engine& engine = game_.engine();
+    engine.set_service<Services>(nullptr);
+    engine.set_service<services::AdStage>(nullptr);
+    engine.set_service<ads_a::Network>(nullptr);
+    engine.set_service<ads_u::Network>(nullptr);
+    engine.set_service<remote_settings::Service>(nullptr);
+    engine.set_service<beacon::Platform>(nullptr);
+    engine.set_service<analytics::StandardEvents>(nullptr);
+    engine.set_service<analytics::Progression>(nullptr);
+    if (queue_) queue_->set_on_commit(nullptr);
+    uploader_.reset();
+    // Networks before the stage (their banners leave it), the queue last (Beacon writes to it).
+    beacon_.reset();
+    remote_.reset();
+    network_u_.reset();
+    network_a_.reset();
+    progression_.reset();
+    standard_.reset();
+    queue_.reset();
+}
+
+bool Services::before_frame(double unscaled_dt) {
+    // A frame that began behind the ad is the ad's, also when the ad ends during it.
+    const bool held = stage_->holds_game();
+    stage_->frame(unscaled_dt);
+    journal_.flush_into(game_.engine().journal(), game_.engine().time().time);
+    return held;
+}
 
 namespace {
 

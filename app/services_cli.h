@@ -1,13 +1,85 @@
-// `hazardrun analytics report [--json]` and `hazardrun analytics tail [N]`: what the local
+// The outside services from the command line: their options, one object that makes them all for a
+// run, and `hazardrun analytics report [--json]` / `hazardrun analytics tail [N]`, what the local
 // analytics queue in the data folder says, for a designer tuning the levels.
 #pragma once
 
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "packages/ads_a/kestrel.h"
+#include "packages/ads_u/orbit.h"
+#include "packages/analytics/event_queue.h"
+#include "packages/analytics/sinks.h"
+#include "packages/analytics/uploader.h"
+#include "packages/beacon/beacon.h"
+#include "packages/remote_settings/remote_settings.h"
+#include "packages/service_support/ad_stage.h"
+#include "packages/service_support/event_journal.h"
+
+namespace CLI {
+class App;
+}
+
 namespace app {
+
+class GameApp;
+
+struct ServiceOptions {
+    std::string ad_inventory;     // --ad-inventory FILE; empty: content/config/ad_networks.json
+    std::string remote_settings;  // --remote-settings URL|FILE; empty: the embedded defaults only
+    std::string beacon_config;    // --beacon-config URL|FILE; empty: no server
+    std::string analytics_url;    // --analytics-url URL; empty: events stay on this machine
+    std::string analytics_format = "json";             // --analytics-format json|clickhouse
+    std::string analytics_table = "hazardrun.events";  // --analytics-table [DB.]TABLE
+};
+void add_service_options(CLI::App& cli, ServiceOptions& options);
+
+// Every outside service of one run: the ad stage and both networks, remote settings, Beacon, the
+// analytics queue, its sinks and (with a collector URL) its uploader; each is also registered as
+// an engine service (engine().service<ads_a::Network>() and so on), and the window loop finds the
+// ad stage there. Caches and the queue live in the data folder; a run without one (scenarios)
+// keeps the queue in memory and caches nothing. A bad inventory is logged with its file and
+// field, and the networks then have no units. Options left empty on the command line come from
+// the "services" object of content/config/game.json, when it has one (same names, no dashes).
+class Services {
+public:
+    Services(GameApp& game, const ServiceOptions& options);
+    ~Services();
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    // Headless and windowed loops call it once per frame before the engine frame: it advances the
+    // ad that shows (unscaled time) and moves the services' journal into the engine's. True when a
+    // full-screen ad held the game as the frame began: then that frame runs no engine frame, so an
+    // ad of 0.5 s holds the game for 30 frames of 1/60 s.
+    bool before_frame(double unscaled_dt);
+
+    services::AdStage& stage() { return *stage_; }
+    ads_a::Network& network_a() { return *network_a_; }
+    ads_u::Network& network_u() { return *network_u_; }
+    remote_settings::Service& remote_settings() { return *remote_; }
+    beacon::Platform& beacon() { return *beacon_; }
+    analytics::EventQueue& analytics_queue() { return *queue_; }
+    analytics::StandardEvents& standard_events() { return *standard_; }
+    analytics::Progression& progression() { return *progression_; }
+    services::EventJournal& journal() { return journal_; }
+
+private:
+    GameApp& game_;
+    services::EventJournal journal_;
+    std::unique_ptr<services::AdStage> stage_;
+    std::unique_ptr<analytics::EventQueue> queue_;
+    std::unique_ptr<analytics::Uploader> uploader_;
+    std::unique_ptr<analytics::StandardEvents> standard_;
+    std::unique_ptr<analytics::Progression> progression_;
+    std::unique_ptr<ads_a::Network> network_a_;
+    std::unique_ptr<ads_u::Network> network_u_;
+    std::unique_ptr<remote_settings::Service> remote_;
+    std::unique_ptr<beacon::Platform> beacon_;
+};
 
 // `args` are the words after "analytics". Returns the exit status: 0, or 2 for a usage error.
 int run_analytics_command(const std::vector<std::string>& args, const std::filesystem::path& data_dir,

@@ -14,6 +14,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/game_app.h"
+#include "app/services_cli.h"
 #include "engine/device/device_services.h"
 #include "engine/input/input_system.h"
 #include "engine/render/gl_renderer.h"
@@ -120,8 +121,9 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         input->open_devices();
     }
 
-    // The ad overlay of the stand-in networks, when the app set one up.
-    services::AdStage* ads = engine.service<services::AdStage>();
+    // The ad overlay of the stand-in networks, when the app set one up (with the services, or alone).
+    Services* outside = engine.service<Services>();
+    services::AdStage* ads = outside ? &outside->stage() : engine.service<services::AdStage>();
     engine::audio::Mixer* mixer = engine.service<engine::audio::Mixer>();
     bool muted_for_ad = false;
     float volume_before_ad = 1.0f;
@@ -180,8 +182,11 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         const Clock::time_point now = Clock::now();
         const double dt = std::chrono::duration<double>(now - last).count();
         last = now;
-        if (ads) ads->frame(dt);
         const bool held = ads && ads->holds_game();
+        if (outside)
+            outside->before_frame(dt);
+        else if (ads)
+            ads->frame(dt);
         // Behind a full-screen ad no game frame runs and the sound is off; the game's own volume
         // comes back when the ad has gone.
         if (held && !muted_for_ad && mixer) {
@@ -219,8 +224,10 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
             if (options.quit_after < 0) running = false;
         }
         if (options.quit_after >= 0 && elapsed >= options.quit_after) running = false;
-        window->swap();
+        // A frame held by an ad that ended during it drew nothing: nothing to show.
+        if (!held || ads->holds_game()) window->swap();
     }
+    if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);
     if (options.print_stats && !draw_calls.empty()) {
         auto median_max = [](auto v) {

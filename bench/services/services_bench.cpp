@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,28 @@ void BM_AnalyticsEnqueue(benchmark::State& state) {
         queue->flush();
     }
     percentiles(state, us);
+    // The same work without a queue or a second thread (the event built, its id formatted, kept
+    // in a vector), repeated for as long as the real loop ran: what this machine's scheduler alone
+    // adds to the worst call.
+    std::vector<double> base;
+    std::vector<analytics::QueuedEvent> kept;
+    kept.reserve(events);
+    base.reserve(events * 4);
+    const auto until = Clock::now() + std::chrono::milliseconds(250);
+    for (int i = 0; Clock::now() < until; ++i) {
+        const auto t0 = Clock::now();
+        analytics::QueuedEvent e;
+        e.sink = "standard";
+        e.name = "LevelStart";
+        e.params = nlohmann::json{{"Level", i % 30 + 1}};
+        char id[33];
+        std::snprintf(id, sizeof id, "%016llx%016llx", static_cast<unsigned long long>(i), 42ull);
+        e.id = id;
+        if (kept.size() == kept.capacity()) kept.clear();
+        kept.push_back(std::move(e));
+        base.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    percentiles(state, base, "baseline_");
 }
 BENCHMARK(BM_AnalyticsEnqueue)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
+#include "engine/core/time.h"
 #include "engine/core/reflection.h"
 
 namespace engine::audio {
@@ -62,10 +63,15 @@ bool AudioSource::is_playing() const {
 
 void AudioSource::play_one_shot(const std::string& one_shot, float volume_scale) {
     if (!is_active_and_enabled() || one_shot.empty()) return;
-    Mixer* mixer = mixer_of(*this);
-    if (!mixer) return;
     VoiceParams params;
     params.volume = clamp_volume(volume * (std::isfinite(volume_scale) ? volume_scale : 0.0f));
+    // Headless runs (scenarios, the autopilot) read what was heard from the journal; a window run
+    // keeps no record, as nobody would read it.
+    if (engine().headless())
+        engine().journal().record("sound", one_shot, {{"object", object().path()}, {"volume", params.volume}},
+                                  time().time);
+    Mixer* mixer = mixer_of(*this);
+    if (!mixer) return;
     params.pitch = clamp_pitch(pitch);
     mixer->play(one_shot, params);
 }

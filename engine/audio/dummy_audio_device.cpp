@@ -10,4 +10,9 @@ std::span<const float> DummyAudioDevice::pump(std::size_t frames) {
     return buffer_;
 }
 
+void DummyAudioDevice::advance(std::size_t frames) {
+    mixer_.advance(frames);
+    frames_pumped_ += frames;
+}
+
 }  // namespace engine::audio

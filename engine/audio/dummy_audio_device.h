@@ -1,4 +1,5 @@
-// The headless audio device: the mix is pulled on demand into a buffer that tests can read.
+// The headless audio device: the mix is pulled on demand into a buffer that tests can read, or,
+// when nobody captures it, time only moves on.
 #pragma once
 
 #include "engine/audio/audio_device.h"
@@ -19,6 +20,8 @@ public:
     // Mixes `frames` stereo frames; the block stays readable until the next pump.
     std::span<const float> pump(std::size_t frames);
     std::span<const float> last_block() const { return buffer_; }
+    // Moves the mixer's voices on by `frames` without mixing: headless runs that capture no sound.
+    void advance(std::size_t frames);
     std::uint64_t frames_pumped() const { return frames_pumped_; }
 
 private:

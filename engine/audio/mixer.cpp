@@ -232,4 +232,14 @@ void Mixer::mix(float* out, std::size_t frames) {
     for (std::size_t i = 0; i < frames * k_channels; ++i) out[i] = soft_clip(out[i] * master_volume_);
 }
 
+void Mixer::advance(std::size_t frames) {
+    if (frames == 0) return;
+    std::lock_guard lock(mutex_);
+    // Nothing is summed: voices move on as if muted, so one-shots end on time.
+    std::erase_if(voices_, [&](Voice& voice) {
+        if (voice.paused) return false;
+        return !render_voice(voice, nullptr, frames, false);
+    });
+}
+
 }  // namespace engine::audio

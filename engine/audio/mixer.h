@@ -65,6 +65,9 @@ public:
 
     // Writes `frames` interleaved stereo frames (2 * frames floats), each within -1..1.
     void mix(float* out, std::size_t frames);
+    // Moves every voice on by `frames` without producing sound: a headless run that nobody
+    // listens to keeps its timing (one-shots end, loops go round) for a fraction of mix()'s cost.
+    void advance(std::size_t frames);
 
 private:
     struct Voice {

@@ -2,6 +2,7 @@
 // delayed calls by method name and timed routines.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,13 +51,11 @@ public:
     bool is_destroyed() const { return destroyed_; }
     bool started() const { return started_; }
 
-    // Hooks, in the order the frame runs them (see docs/engine.md).
+    // Hooks, in the order the frame runs them (see docs/engine.md). The three per-frame hooks are
+    // further down: the engine calls them, a class overrides them.
     virtual void on_create() {}
     virtual void on_enable() {}
     virtual void on_start() {}
-    virtual void on_physics_step() {}
-    virtual void on_update() {}
-    virtual void on_late_update() {}
     virtual void on_disable() {}
     virtual void on_destroy() {}
     virtual void on_trigger_enter(const Contact&) {}
@@ -85,9 +84,19 @@ public:
 
     std::shared_ptr<ComponentLife> life() const { return life_; }
 
+    // The passes of the frame a class can take part in; the engine keeps one list of components per pass.
+    enum Pass : uint8_t { k_physics_pass = 1, k_update_pass = 2, k_late_pass = 4 };
+
 private:
     friend class Engine;
     friend class Object;
+
+    // Per-frame hooks. A class that overrides none of them is never walked in those passes: the
+    // defaults tell the engine so the first time they run, and being private they cannot be
+    // reached from an override (an override has nothing of the base's to call).
+    virtual void on_physics_step() { lacks_ |= k_physics_pass; }
+    virtual void on_update() { lacks_ |= k_update_pass; }
+    virtual void on_late_update() { lacks_ |= k_late_pass; }
 
     Object* object_ = nullptr;
     const ComponentType* type_ = nullptr;
@@ -98,6 +107,11 @@ private:
     bool destroyed_ = false;
     bool created_ = false;   // on_create ran
     bool enable_sent_ = false;  // on_enable ran without a matching on_disable
+    bool start_queued_ = false;  // waiting in the engine's start list
+    uint8_t lacks_ = 0;     // passes whose hook this class leaves to the base (learned)
+    uint8_t listed_ = 0;    // passes that visit this component
+    uint8_t in_lists_ = 0;  // pass lists that hold it (a delisted one stays until compacted)
+    uint64_t create_seq_ = 0;  // when on_create ran: the order of first starts
 };
 
 }  // namespace engine

@@ -48,6 +48,8 @@ Engine::~Engine() {
     for (auto& o : objects_)
         for (auto& c : o->components_) c->destroyed_ = true;
     components_.clear();
+    for (PassList* l : {&physics_list_, &update_list_, &late_list_}) l->items.clear();
+    pending_start_.clear();
     typed_cache_.clear();
     objects_.clear();
 }
@@ -115,18 +117,95 @@ void Engine::end_batch() {
 
 void Engine::on_component_added(Component& c) {
     c.order_ = next_component_order_++;
+    if (auto it = lacking_by_type_.find(std::type_index(typeid(c))); it != lacking_by_type_.end()) c.lacks_ = it->second;
     components_.push_back(&c);
     for (auto& [type, list] : typed_cache_)
         if (void* t = list.cast(&c)) list.items.push_back({&c, t});
     Object& o = *c.object_;
     if (!o.in_scene_ || !o.active_in_hierarchy()) return;
     c.created_ = true;
-    pending_start_.push_back(&c);
+    queue_start(c);
     hook(c, "on_create", [&] { c.on_create(); });
     if (c.enabled_ && !c.destroyed_ && o.active_in_hierarchy()) {
         c.enable_sent_ = true;
         hook(c, "on_enable", [&] { c.on_enable(); });
     }
+}
+
+void Engine::queue_start(Component& c) {
+    if (c.create_seq_ == 0) c.create_seq_ = next_create_seq_++;
+    if (c.start_queued_ || c.started_) return;
+    c.start_queued_ = true;
+    if (!pending_start_.empty() && pending_start_.back()->create_seq_ > c.create_seq_) start_unsorted_ = true;
+    pending_start_.push_back(&c);
+}
+
+// ---------------------------------------------------------------- pass lists
+
+void Engine::sync_passes(Component& c) {
+    const bool live = c.created_ && !c.destroyed_ && c.enabled_ && c.object_->active_in_hierarchy();
+    if (live && !c.started_) queue_start(c);
+    const bool run = live && c.started_;
+    for (PassList* l : {&physics_list_, &update_list_, &late_list_}) {
+        const bool want = run && !(c.lacks_ & l->bit);
+        if (want == static_cast<bool>(c.listed_ & l->bit)) continue;
+        if (want) {
+            c.listed_ |= l->bit;
+            if (!(c.in_lists_ & l->bit)) list_add(*l, c);
+        } else {
+            c.listed_ &= static_cast<uint8_t>(~l->bit);
+            l->dirty = true;
+        }
+    }
+}
+
+void Engine::sync_passes(Object& o) {
+    for (size_t i = 0; i < o.components_.size(); ++i) sync_passes(*o.components_[i]);
+}
+
+void Engine::list_add(PassList& l, Component& c) {
+    c.in_lists_ |= l.bit;
+    auto& v = l.items;
+    // Straight to its place by creation order (a pointer move per listed component, cheaper than
+    // sorting each frame when effects and panels switch on and off). Mid-pass, a later component
+    // still runs in this pass and an earlier one waits for the next, as if it had been listed all along.
+    auto at = std::upper_bound(v.begin(), v.end(), c.order_,
+                               [](uint64_t order, const Component* x) { return order < x->order_; });
+    const auto index = static_cast<size_t>(at - v.begin());
+    v.insert(at, &c);
+    if (l.running && index <= l.cursor) ++l.cursor;
+}
+
+void Engine::tidy(PassList& l) {
+    if (l.dirty) {
+        l.dirty = false;
+        std::erase_if(l.items, [&](Component* c) {
+            if (c->listed_ & l.bit) return false;
+            c->in_lists_ &= static_cast<uint8_t>(~l.bit);
+            return true;
+        });
+    }
+}
+
+void Engine::learn_lacking(Component& c, uint8_t bit) {
+    lacking_by_type_[std::type_index(typeid(c))] |= bit;
+    sync_passes(c);
+}
+
+template <class Fn>
+void Engine::run_pass(PassList& l, const char* what, Fn&& call) {
+    tidy(l);
+    // Components created during the pass wait for the next one (they have not started anyway).
+    const uint64_t limit = next_component_order_;
+    l.running = true;
+    for (l.cursor = 0; l.cursor < l.items.size(); ++l.cursor) {
+        Component* c = l.items[l.cursor];
+        if (!(c->listed_ & l.bit) || c->order_ >= limit) continue;
+        if (!c->enabled_ || c->destroyed_ || !c->object_->active_in_hierarchy()) continue;
+        hook(*c, what, [&] { call(*c); });
+        if (c->lacks_ & l.bit) learn_lacking(*c, l.bit);
+    }
+    l.running = false;
 }
 
 void Engine::awaken(Object& o) {
@@ -142,7 +221,7 @@ void Engine::send_enable(Object& o) {
         if (c.destroyed_) continue;
         if (!c.created_) {
             c.created_ = true;
-            pending_start_.push_back(&c);
+            queue_start(c);
             hook(c, "on_create", [&] { c.on_create(); });
         }
         if (!o.active_in_hierarchy()) return;  // a creation hook deactivated its own object
@@ -177,8 +256,10 @@ void Engine::object_activation_changed(Object& root, bool /*was_active*/) {
                 o.awakened_ = true;
             }
             send_enable(o);
+            sync_passes(o);
         } else if (!now && before) {
             send_disable(o);
+            sync_passes(o);
         }
         const std::vector<Object*> kids = o.children_;
         for (Object* k : kids)
@@ -193,7 +274,7 @@ void Engine::component_enabled_changed(Component& c) {
     if (c.enabled_) {
         if (!c.created_) {
             c.created_ = true;
-            pending_start_.push_back(&c);
+            queue_start(c);
             hook(c, "on_create", [&] { c.on_create(); });
         }
         if (!c.enable_sent_ && c.enabled_) {
@@ -204,6 +285,7 @@ void Engine::component_enabled_changed(Component& c) {
         c.enable_sent_ = false;
         hook(c, "on_disable", [&] { c.on_disable(); });
     }
+    sync_passes(c);
 }
 
 void Engine::detach_root(Object& o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end()); }
@@ -230,6 +312,7 @@ void Engine::destroy(Object& object, double delay) {
 void Engine::destroy(Component& component) {
     if (component.destroyed_) return;
     component.destroyed_ = true;
+    sync_passes(component);
     pending_destroy_components_.push_back(&component);
 }
 
@@ -248,6 +331,7 @@ void Engine::destroy_component_now(Component& c) {
     scheduler_.cancel_all(&c);
     routines_.stop_all(c);
     c.destroyed_ = true;
+    sync_passes(c);
     c.life_->component = nullptr;
     components_dirty_ = true;
 }
@@ -296,6 +380,8 @@ void Engine::destroy_pass() {
                                         [](const TypedEntry& e) { return e.component->destroyed_; }),
                          list.items.end());
     pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(), dead), pending_start_.end());
+    // The lists must let go of destroyed components before those are freed below.
+    for (PassList* l : {&physics_list_, &update_list_, &late_list_}) tidy(*l);
     for (auto& o : objects_) {
         if (!by_id_.count(o->id_)) continue;
         auto& list = o->components_;
@@ -560,12 +646,13 @@ void Engine::call_later(Component& c, std::string_view method, double delay, dou
         spdlog::error("{}: method \"{}\" takes an argument and cannot be called later", c.describe(), method);
         return;
     }
-    auto life = c.life_;
-    scheduler_.schedule(&c, m, [this, life, m] {
-        Component* comp = life->component;
+    // The component's calls are dropped before it is freed (destroy_component_now), so a plain
+    // pointer is safe here, and two pointers keep the closure small enough to need no allocation.
+    Component* comp = &c;
+    scheduler_.schedule(&c, m, [comp, m] {
         // A destroyed object takes part in nothing, even before its calls are dropped.
-        if (!comp || comp->destroyed_ || comp->object_->destroyed_) return;
-        hook(*comp, m->name.c_str(), [&] { m->invoke(*comp, {}); });
+        if (comp->destroyed_ || comp->object_->destroyed_) return;
+        comp->object_->engine().hook(*comp, m->name.c_str(), [&] { m->invoke(*comp, {}); });
     }, time_.time, delay, period, repeating);
 }
 
@@ -604,25 +691,25 @@ void Engine::remove_subsystem(Subsystem& s) {
 }
 
 void Engine::start_pass() {
-    // Components created by start hooks are appended and started in the same pass.
-    bool any_left = false;
+    if (start_unsorted_) {
+        start_unsorted_ = false;
+        std::stable_sort(pending_start_.begin(), pending_start_.end(),
+                         [](const Component* a, const Component* b) { return a->create_seq_ < b->create_seq_; });
+    }
+    // Components created (or activated) by start hooks are appended and started in the same pass.
+    // Disabled components and those of inactive objects leave the list: enabling or activating
+    // them queues them again, so thirty built levels cost nothing here while one plays.
     for (size_t i = 0; i < pending_start_.size(); ++i) {
         Component* c = pending_start_[i];
+        c->start_queued_ = false;
         if (c->started_ || c->destroyed_) continue;
-        if (!c->enabled_ || !c->object_->active_in_hierarchy()) {
-            any_left = true;
-            continue;
-        }
+        if (!c->enabled_ || !c->object_->active_in_hierarchy()) continue;
         c->started_ = true;
         hook(*c, "on_start", [&] { c->on_start(); });
+        sync_passes(*c);
     }
-    if (!any_left) {
-        pending_start_.clear();
-    } else {
-        pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(),
-                                            [](Component* c) { return c->started_; }),
-                             pending_start_.end());
-    }
+    pending_start_.clear();
+    start_unsorted_ = false;
 }
 
 void Engine::physics_pass(double frame_time) {
@@ -634,12 +721,7 @@ void Engine::physics_pass(double frame_time) {
     while (accumulator_ + 1e-9 >= step && steps < Time::k_max_steps_per_frame) {
         time_.in_physics_step = true;
         time_.delta_time = static_cast<float>(step);
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->started_ && c->enabled_ && !c->destroyed_ && c->object_->active_in_hierarchy())
-                hook(*c, "on_physics_step", [&] { c->on_physics_step(); });
-        }
+        run_pass(physics_list_, "on_physics_step", [](Component& c) { c.on_physics_step(); });
         for (Subsystem* s : subsystems_) s->physics_step(*this, step);
         time_.in_physics_step = false;
         time_.delta_time = saved_dt;
@@ -676,26 +758,12 @@ void Engine::run_frame(double unscaled_dt) {
     // 6. Starts for objects created in physics callbacks.
     start_pass();
     // 7. Per-frame hooks.
-    {
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->started_ && c->enabled_ && !c->destroyed_ && c->object_->active_in_hierarchy())
-                hook(*c, "on_update", [&] { c->on_update(); });
-        }
-    }
+    run_pass(update_list_, "on_update", [](Component& c) { c.on_update(); });
     // 8. Delayed calls; 9. routines.
     scheduler_.tick(time_.time, nullptr);
     routines_.tick(time_.time, frame);
     // 10. Late hooks.
-    {
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->started_ && c->enabled_ && !c->destroyed_ && c->object_->active_in_hierarchy())
-                hook(*c, "on_late_update", [&] { c->on_late_update(); });
-        }
-    }
+    run_pass(late_list_, "on_late_update", [](Component& c) { c.on_late_update(); });
     // 11. Deferred destruction, then a pending scene change.
     destroy_pass();
     apply_pending_load();

@@ -204,6 +204,25 @@ private:
         if (c.destroyed_ || c.object_->destroyed_) return false;
         return include_inactive || c.object_->active_in_hierarchy();
     }
+    // The components one per-frame pass visits, in creation order. Additions go straight to their
+    // place; removals only clear the component's flag and are compacted away before the pass (and
+    // before destroyed components are freed), so activating or deactivating a level costs its own
+    // components, not the scene's.
+    struct PassList {
+        uint8_t bit = 0;
+        std::vector<Component*> items;
+        bool dirty = false;    // holds components no longer listed
+        bool running = false;
+        size_t cursor = 0;     // while running: the index being visited
+    };
+    void sync_passes(Component& c);
+    void sync_passes(Object& o);
+    void list_add(PassList& list, Component& c);
+    void tidy(PassList& list);
+    template <class Fn>
+    void run_pass(PassList& list, const char* what, Fn&& call);
+    void queue_start(Component& c);
+    void learn_lacking(Component& c, uint8_t bit);
     void awaken(Object& o);
     void send_enable(Object& o);
     void send_disable(Object& o);
@@ -234,7 +253,13 @@ private:
     std::vector<Object*> roots_;
     std::vector<Component*> components_;           // creation order
     mutable std::unordered_map<std::type_index, TypedList> typed_cache_;
-    std::vector<Component*> pending_start_;
+    PassList physics_list_{Component::k_physics_pass};
+    PassList update_list_{Component::k_update_pass};
+    PassList late_list_{Component::k_late_pass};
+    std::unordered_map<std::type_index, uint8_t> lacking_by_type_;
+    std::vector<Component*> pending_start_;  // created, not started; inactive ones leave until activated
+    bool start_unsorted_ = false;
+    uint64_t next_create_seq_ = 1;
     std::vector<Object*> pending_destroy_;
     std::vector<Component*> pending_destroy_components_;
     std::vector<Object*> batch_;

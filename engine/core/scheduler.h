@@ -1,5 +1,6 @@
 // Delayed calls: a component's registered method run by name after a delay in game seconds,
-// optionally repeating. A binary heap ordered by (due time, scheduling order).
+// optionally repeating. Heaps ordered by (due time, scheduling order): one for the calls due soon,
+// one for those far off.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +29,22 @@ public:
     // Step 8 of the frame. `skip(owner)` tells whether an owner takes part in nothing any more.
     void tick(double now, const std::function<bool(const void*)>& skip);
     size_t pending_count() const { return live_; }
+    // Queue entries held, cancelled ones included until they are compacted away (at most about
+    // twice the pending calls).
+    size_t queued_count() const { return near_.size() + far_.size(); }
 
 private:
+    static constexpr uint32_t k_none = UINT32_MAX;
+    struct OwnerCalls {
+        uint32_t head = k_none;
+        uint32_t count = 0;
+    };
     struct Call {
         const void* owner = nullptr;
         const MethodInfo* method = nullptr;
         std::function<void()> run;
+        OwnerCalls* owner_calls = nullptr;  // map nodes stay put, so this survives rehashing
+        uint32_t prev = k_none, next = k_none;  // the owner's other pending calls
         double period = 0.0;
         bool repeating = false;
         bool live = false;
@@ -52,14 +63,28 @@ private:
             return a.due != b.due ? a.due > b.due : a.seq > b.seq;
         }
     };
-    void release(uint32_t slot);
+    // `queued`: the call still has an entry in the heap, which is now stale.
+    void release(uint32_t slot, bool queued);
+    void compact_if_mostly_stale();
+    // Four-way heaps: half the depth of binary ones, and a node's children share a cache line or two.
+    static constexpr size_t k_arity = 4;
+    // Calls due within this many game seconds of now sit in the near heap; the rest in the far one.
+    static constexpr double k_near_window = 1.0;
     void push(Entry e);
-    Entry pop();
+    static void push_to(std::vector<Entry>& heap, Entry e);
+    static Entry pop_from(std::vector<Entry>& heap);
+    void advance_horizon(double now);
+    void rebuild_heap(std::vector<Entry>& heap);
+    bool stale(const Entry& e) const { return !calls_[e.slot].live || calls_[e.slot].generation != e.generation; }
 
     std::vector<Call> calls_;
     std::vector<uint32_t> free_;
-    std::vector<Entry> heap_;
-    std::unordered_map<const void*, std::vector<uint32_t>> by_owner_;
+    std::vector<Entry> near_, far_;  // every entry of near_ is due before horizon_, of far_ at or after it
+    double horizon_ = 0.0;
+    size_t stale_ = 0;  // heap entries of cancelled calls
+    std::unordered_map<const void*, OwnerCalls> by_owner_;
+    std::vector<Entry> deferred_;  // scratch of tick()
+    std::vector<uint32_t> ran_;
     uint64_t next_seq_ = 0;
     size_t live_ = 0;
 };

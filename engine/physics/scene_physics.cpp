@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -575,8 +576,51 @@ struct PhysicsSystem::State {
         return best;
     }
 
+    // What a receiver's components are told: a trigger overlap per (receiver, other object), however
+    // many collider pairs make it up (a car's chassis and its sensor both inside one zone). Enter
+    // comes with the first pair, exit with the last, stay once a step.
+    struct OverlapKey {
+        uint64_t self = 0, other = 0;
+        auto operator<=>(const OverlapKey&) const = default;
+    };
+    struct BodyPair {
+        BodyId a, b;
+        bool seen = false;  // reported by this step
+    };
+    struct Overlap {
+        std::vector<BodyPair> pairs;
+        bool before = false;  // overlapping as this step began
+        bool told = false;    // its callback of this step went out
+    };
+    std::map<OverlapKey, Overlap> overlaps;
+
+    struct Delivery {
+        size_t event;
+        Object* self;
+        Object* other;
+        Contact contact;
+    };
+    std::vector<Delivery> deliveries;
+
     void dispatch() {
-        for (const ContactEvent& ev : events) {
+        // An overlap whose receiver or other side has been deactivated or destroyed since the last
+        // step ends silently, as deactivation ends trigger pairs; so do pairs whose bodies went.
+        for (auto it = overlaps.begin(); it != overlaps.end();) {
+            Overlap& o = it->second;
+            std::erase_if(o.pairs, [&](const BodyPair& p) { return !lookup(p.a) || !lookup(p.b); });
+            if (o.pairs.empty() || !alive(engine.find_by_id(it->first.self)) ||
+                !alive(engine.find_by_id(it->first.other))) {
+                it = overlaps.erase(it);
+                continue;
+            }
+            for (BodyPair& p : o.pairs) p.seen = false;
+            o.before = true;
+            o.told = false;
+            ++it;
+        }
+        deliveries.clear();
+        for (size_t i = 0; i < events.size(); ++i) {
+            const ContactEvent& ev = events[i];
             const SlotRef* ra = lookup(ev.a);
             const SlotRef* rb = lookup(ev.b);
             // Own parts (a car's sensor on its chassis) never meet each other.
@@ -609,21 +653,56 @@ struct PhysicsSystem::State {
                 to_a.relative_velocity = -ev.relative_velocity;
                 to_b.relative_velocity = ev.relative_velocity;
             }
-            // Each receiver hears of it only while both sides still take part.
-            auto send = [&](Object* self, Object* other, const Contact& c) {
-                if (!alive(self) || !alive(other) || !lookup(ev.a) || !lookup(ev.b)) return;
-                switch (ev.type) {
-                    case ContactType::trigger_enter: engine.send_trigger_enter(*self, c); break;
-                    case ContactType::trigger_stay: engine.send_trigger_stay(*self, c); break;
-                    case ContactType::trigger_exit: engine.send_trigger_exit(*self, c); break;
-                    case ContactType::collision_enter: engine.send_collision_enter(*self, c); break;
+            auto deliver = [&](Object* self, Object* other, const Contact& c) {
+                deliveries.push_back(Delivery{i, self, other, c});
+                if (collision) return;
+                Overlap& o = overlaps[OverlapKey{self->id(), other->id()}];
+                const auto at = std::find_if(o.pairs.begin(), o.pairs.end(),
+                                             [&](const BodyPair& p) { return p.a == ev.a && p.b == ev.b; });
+                if (ev.type == ContactType::trigger_exit) {
+                    if (at != o.pairs.end()) o.pairs.erase(at);
+                } else if (at == o.pairs.end()) {
+                    o.pairs.push_back(BodyPair{ev.a, ev.b, true});
+                } else {
+                    at->seen = true;
                 }
             };
-            send(owner_a, side_b, to_a);
-            if (side_a != owner_a) send(side_a, side_b, to_a);
-            send(owner_b, side_a, to_b);
-            if (side_b != owner_b) send(side_b, side_a, to_b);
+            deliver(owner_a, side_b, to_a);
+            if (side_a != owner_a) deliver(side_a, side_b, to_a);
+            deliver(owner_b, side_a, to_b);
+            if (side_b != owner_b) deliver(side_b, side_a, to_b);
         }
+        // Every pair the world holds is reported each step (enter or stay): one that was not has
+        // ended without an exit (a body taken out of the world and put back).
+        for (auto& [key, o] : overlaps) std::erase_if(o.pairs, [](const BodyPair& p) { return !p.seen; });
+        // Now that each overlap's state after the step is known, tell the receivers in event order.
+        for (const Delivery& d : deliveries) {
+            const ContactEvent& ev = events[d.event];
+            // Each receiver hears of it only while both sides still take part.
+            if (!alive(d.self) || !alive(d.other) || !lookup(ev.a) || !lookup(ev.b)) continue;
+            if (ev.type == ContactType::collision_enter) {
+                engine.send_collision_enter(*d.self, d.contact);
+                continue;
+            }
+            auto it = overlaps.find(OverlapKey{d.self->id(), d.other->id()});
+            if (it == overlaps.end() || it->second.told) continue;
+            Overlap& o = it->second;
+            const bool after = !o.pairs.empty();
+            if (!o.before && after) {
+                // Usually with an enter; a stay when a pair the world kept while a side was inactive
+                // comes back to life.
+                o.told = true;
+                engine.send_trigger_enter(*d.self, d.contact);
+            } else if (o.before && after) {
+                o.told = true;
+                engine.send_trigger_stay(*d.self, d.contact);
+            } else if (o.before && !after) {
+                if (ev.type != ContactType::trigger_exit) continue;
+                o.told = true;
+                engine.send_trigger_exit(*d.self, d.contact);
+            }
+        }
+        std::erase_if(overlaps, [](const auto& kv) { return kv.second.pairs.empty(); });
     }
 };
 

@@ -60,6 +60,12 @@ void Network::initialize(std::function<void(const InitializationStatus&)> on_com
     });
 }
 
+void Network::set_fill_override(const std::string& unit_id, services::FillOverride how) {
+    static const char* names[] = {"inventory", "fill", "fail"};
+    journal("test.set_fill", {{"unit", unit_id}, {"fill", names[static_cast<int>(how)]}});
+    fill_.set_override(unit_id, how);
+}
+
 void Network::set_request_configuration(const RequestConfiguration& configuration) {
     {
         std::lock_guard lock(mutex_);
@@ -286,7 +292,7 @@ void RewardBasedVideoAd::load(const AdRequest&, const std::string& unit_id) {
         {
             std::lock_guard lock(self->mutex_);
             if (self->unit_ != unit_id) return;  // a newer load replaced this one
-            self->spec_ = d.spec;
+            self->entry_ = d.entry;
             self->creative_ = d.creative;
         }
         self->loaded_ = true;
@@ -297,12 +303,12 @@ void RewardBasedVideoAd::load(const AdRequest&, const std::string& unit_id) {
 
 void RewardBasedVideoAd::show() {
     services::Presentation p;
-    services::UnitSpec spec;
+    services::UnitEntry entry;
     {
         std::lock_guard lock(mutex_);
         p.unit = unit_;
         p.creative = creative_;
-        spec = spec_;
+        entry = entry_;
     }
     network_.journal("rewarded_video.show", {{"unit", p.unit}});
     if (!loaded_) {
@@ -314,7 +320,7 @@ void RewardBasedVideoAd::show() {
     std::weak_ptr<RewardBasedVideoAd> weak = weak_from_this();
     Network& network = network_;
     const std::string unit = p.unit;
-    const Reward reward{spec.reward_type, spec.reward_amount};
+    const Reward reward{entry.reward_type, entry.reward_amount};
     p.on_reward = [weak, &network, unit, reward] {
         network.worker().post([weak, &network, unit, reward] {
             auto self = weak.lock();
@@ -375,7 +381,7 @@ void RewardedAd::load(const AdRequest&) {
         }
         {
             std::lock_guard lock(self->mutex_);
-            self->spec_ = d.spec;
+            self->entry_ = d.entry;
             self->creative_ = d.creative;
         }
         self->loaded_ = true;
@@ -401,16 +407,16 @@ void RewardedAd::show() {
         return;
     }
     services::Presentation p;
-    services::UnitSpec spec;
+    services::UnitEntry entry;
     {
         std::lock_guard lock(mutex_);
         p.creative = creative_;
-        spec = spec_;
+        entry = entry_;
     }
     p.network = "A";
     p.unit = unit_;
     p.kind = services::AdKind::rewarded;
-    const Reward reward{spec.reward_type, spec.reward_amount};
+    const Reward reward{entry.reward_type, entry.reward_amount};
     p.on_reward = [weak, &network, reward] {
         network.worker().post([weak, &network, reward] {
             auto self = weak.lock();

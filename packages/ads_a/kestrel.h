@@ -157,7 +157,7 @@ private:
     std::atomic<bool> loaded_{false};
     std::mutex mutex_;
     std::string unit_;
-    services::UnitSpec spec_;
+    services::UnitEntry entry_;
     services::Creative creative_;
 };
 
@@ -185,7 +185,7 @@ private:
     std::string unit_;
     std::atomic<bool> loaded_{false};
     std::mutex mutex_;
-    services::UnitSpec spec_;
+    services::UnitEntry entry_;
     services::Creative creative_;
 };
 
@@ -210,7 +210,7 @@ public:
     RewardBasedVideoAd& reward_based_video() { return *reward_based_video_; }
 
     // ---- test control (scenario steps) ----
-    void set_fill_override(const std::string& unit_id, services::FillOverride how) { fill_.set_override(unit_id, how); }
+    void set_fill_override(const std::string& unit_id, services::FillOverride how);
 
     // ---- used by the ad objects ----
     services::AdStage& stage() { return stage_; }

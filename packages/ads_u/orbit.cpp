@@ -66,7 +66,7 @@ void Network::initialize(const std::string& game_id, bool test_mode) {
         initialized_ = true;
         journal("initialized");
         std::vector<std::string> ids;
-        for (const auto& [id, spec] : fill_.inventory().units) ids.push_back(id);
+        for (const auto& [id, entry] : fill_.inventory().units) ids.push_back(id);
         for (const auto& id : fill_.inventory().test_ids) ids.push_back(id);
         {
             std::lock_guard lock(mutex_);
@@ -103,7 +103,7 @@ void Network::load_placement(const std::string& placement_id, double extra_delay
             p.loading = false;
             p.state = d.filled ? PlacementState::ready : PlacementState::no_fill;
             p.creative = d.creative;
-            p.spec = d.spec;
+            p.entry = d.entry;
         }
         if (!d.filled) {
             journal("no_fill", {{"placement", placement_id}, {"message", d.failure}});
@@ -148,7 +148,7 @@ void Network::show_placement(const std::string& placement_id, std::function<void
         ready = initialized_ && p.state == PlacementState::ready;
         if (ready) {
             pres.creative = p.creative;
-            pres.kind = p.spec.rewarded ? services::AdKind::rewarded
+            pres.kind = p.entry.rewarded ? services::AdKind::rewarded
                         : p.creative.video ? services::AdKind::video
                                            : services::AdKind::interstitial;
         }
@@ -248,9 +248,15 @@ std::shared_ptr<PlacementContent> Network::get_placement_content(const std::stri
     {
         std::lock_guard lock(mutex_);
         if (!known(placement_id)) return std::shared_ptr<PlacementContent>(new PlacementContent(*this, placement_id));
-        rewarded = fill_.inventory().spec_for(placement_id).rewarded;
+        rewarded = fill_.inventory().entry_for(placement_id).rewarded;
     }
     return std::shared_ptr<PlacementContent>(new ShowAdPlacementContent(*this, placement_id, rewarded));
+}
+
+void Network::set_fill_override(const std::string& placement_id, services::FillOverride how) {
+    static const char* names[] = {"inventory", "fill", "fail"};
+    journal("test.set_fill", {{"placement", placement_id}, {"fill", names[static_cast<int>(how)]}});
+    fill_.set_override(placement_id, how);
 }
 
 void Network::set_placement_ready(const std::string& placement_id, bool ready) {
@@ -260,8 +266,8 @@ void Network::set_placement_ready(const std::string& placement_id, bool ready) {
         Placement& p = placement_locked(placement_id);
         ++p.generation;
         p.loading = false;
-        p.spec = fill_.inventory().spec_for(placement_id);
-        p.creative = fill_.inventory().creative_for(p.spec);
+        p.entry = fill_.inventory().entry_for(placement_id);
+        p.creative = fill_.inventory().creative_for(p.entry);
         p.state = ready ? PlacementState::ready : PlacementState::not_available;
     }
     if (ready)

@@ -114,7 +114,7 @@ public:
     PlacementState placement_state(const std::string& placement_id);
 
     // ---- test control (scenario steps) ----
-    void set_fill_override(const std::string& placement_id, services::FillOverride how) { fill_.set_override(placement_id, how); }
+    void set_fill_override(const std::string& placement_id, services::FillOverride how);
     // Ready now (the listeners hear it on the worker), or not ready until its next load.
     void set_placement_ready(const std::string& placement_id, bool ready);
 
@@ -124,7 +124,7 @@ private:
         PlacementState state = PlacementState::waiting;
         bool loading = false;
         services::Creative creative;
-        services::UnitSpec spec;
+        services::UnitEntry entry;
         uint64_t generation = 0;  // a load that finishes after a forced change is ignored
     };
     void journal(const std::string& name, nlohmann::json params = nlohmann::json::object());

@@ -13,6 +13,8 @@ namespace analytics {
 
 namespace {
 
+constexpr size_t k_hand_off_room = 4096;
+
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -127,6 +129,8 @@ std::string EventQueue::enqueue(const std::string& sink, const std::string& name
         e.id = id;
         handed_.push_back(e);
         ++handed_count_;
+        // Waking a writer that is busy committing is wasted: it takes the next batch anyway.
+        if (!writer_waiting_) return e.id;
     }
     hand_cv_.notify_all();
     return e.id;
@@ -145,17 +149,25 @@ void EventQueue::set_on_commit(std::function<void()> fn) {
 
 void EventQueue::writer_loop() {
     std::unique_lock lock(hand_mutex_);
+    // Two buffers trade places, so a caller's push_back seldom has to grow one.
+    // Both hold room for a burst, and a batch is emptied outside the lock.
+    std::vector<QueuedEvent> batch;
+    batch.reserve(k_hand_off_room);
+    handed_.reserve(k_hand_off_room);
     for (;;) {
+        writer_waiting_ = true;
         hand_cv_.wait(lock, [&] { return stopping_ || !handed_.empty(); });
+        writer_waiting_ = false;
         if (handed_.empty() && stopping_) break;
-        std::vector<QueuedEvent> batch;
         batch.swap(handed_);
         auto on_commit = on_commit_;
         lock.unlock();
         commit(batch);
         if (on_commit) on_commit();
+        const size_t done = batch.size();
+        batch.clear();
         lock.lock();
-        committed_count_ += batch.size();
+        committed_count_ += done;
         hand_cv_.notify_all();
     }
 }

@@ -90,6 +90,7 @@ private:
     std::vector<QueuedEvent> handed_;
     uint64_t handed_count_ = 0, committed_count_ = 0;
     bool stopping_ = false;
+    bool writer_waiting_ = false;
     std::function<void()> on_commit_;
     std::mt19937_64 ids_;
     std::thread writer_;

@@ -59,7 +59,7 @@ bool Uploader::start(std::string& error) {
         return false;
     }
     if (!services::is_http_url(options_.url)) {
-        error = "the collector URL must be http or https: " + options_.url;
+        error = "the collector URL must be http or https: " + services::redact_url(options_.url);
         return false;
     }
     url_ = options_.url;

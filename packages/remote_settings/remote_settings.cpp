@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "packages/service_support/files.h"
+#include "packages/service_support/http_client.h"
 #include "packages/service_support/source_fetch.h"
 
 namespace remote_settings {
@@ -89,7 +90,7 @@ void Service::start() {
                          options_.cache_file.string(), error);
         }
     }
-    if (journal_) journal_->record("remote", "start", {{"source", options_.source}, {"keys", values_.size()}});
+    if (journal_) journal_->record("remote", "start", {{"source", services::redact_url(options_.source)}, {"keys", values_.size()}});
     worker_ = std::make_unique<services::Worker>("remote-settings");
     worker_->post([this] {
         fetch_on_worker();
@@ -117,7 +118,7 @@ void Service::fetch_on_worker() {
         return;
     }
     if (!got.ok) {
-        spdlog::warn("remote settings: fetch from {} failed: {}", options_.source, got.error);
+        spdlog::warn("remote settings: fetch from {} failed: {}", services::redact_url(options_.source), got.error);
         deliver(false, nullptr, got.response_code);
         return;
     }
@@ -125,8 +126,8 @@ void Service::fetch_on_worker() {
     std::string error;
     // defaults_ is written only by start(), before the worker exists.
     if (!parse_document(got.body, &defaults_, *fetched, error)) {
-        spdlog::error("remote settings: rejected the document from {}: {}; the current values stay", options_.source,
-                      error);
+        spdlog::error("remote settings: rejected the document from {}: {}; the current values stay",
+                      services::redact_url(options_.source), error);
         deliver(false, nullptr, got.response_code);
         return;
     }

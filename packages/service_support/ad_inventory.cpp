@@ -47,7 +47,7 @@ struct Reader {
         out = 0xff000000u | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
         return true;
     }
-    bool unit(const nlohmann::json& o, UnitSpec& u, const std::string& where) {
+    bool unit(const nlohmann::json& o, UnitEntry& u, const std::string& where) {
         if (!o.is_object()) return fail(where, "expected an object");
         return flag(o, "fill", u.fill, where) && number(o, "probability", u.probability, where, 0.0, 1.0) &&
                number(o, "latency_s", u.latency_s, where, 0.0, 600.0) && text(o, "failure", u.failure, where) &&
@@ -84,15 +84,15 @@ struct Reader {
         if (o.contains("units")) {
             if (!o["units"].is_object()) return fail(where + ".units", "expected an object");
             for (const auto& [id, u] : o["units"].items()) {
-                UnitSpec spec;
-                if (!unit(u, spec, where + ".units." + id)) return false;
-                if (!spec.creative.empty() && !n.creatives.count(spec.creative))
-                    return fail(where + ".units." + id + ".creative", "no creative named \"" + spec.creative + "\"");
+                UnitEntry entry;
+                if (!unit(u, entry, where + ".units." + id)) return false;
+                if (!entry.creative.empty() && !n.creatives.count(entry.creative))
+                    return fail(where + ".units." + id + ".creative", "no creative named \"" + entry.creative + "\"");
                 if (id == "*") {
                     n.has_fallback = true;
-                    n.fallback = spec;
+                    n.fallback = entry;
                 } else {
-                    n.units[id] = spec;
+                    n.units[id] = entry;
                 }
             }
         }
@@ -108,33 +108,33 @@ bool NetworkInventory::is_test_id(const std::string& id) const {
     return false;
 }
 
-UnitSpec NetworkInventory::spec_for(const std::string& id) const {
-    UnitSpec spec;
+UnitEntry NetworkInventory::entry_for(const std::string& id) const {
+    UnitEntry entry;
     if (auto it = units.find(id); it != units.end()) {
-        spec = it->second;
+        entry = it->second;
     } else if (has_fallback) {
-        spec = fallback;
+        entry = fallback;
     } else {
-        spec.fill = false;
-        spec.failure = "Unknown ad unit.";
+        entry.fill = false;
+        entry.failure = "Unknown ad unit.";
     }
     if (is_test_id(id)) {
-        spec.fill = true;
-        spec.probability = 1.0;
+        entry.fill = true;
+        entry.probability = 1.0;
     }
-    return spec;
+    return entry;
 }
 
-Creative NetworkInventory::creative_for(const UnitSpec& spec) const {
-    if (auto it = creatives.find(spec.creative); it != creatives.end()) return it->second;
+Creative NetworkInventory::creative_for(const UnitEntry& entry) const {
+    if (auto it = creatives.find(entry.creative); it != creatives.end()) return it->second;
     if (!creatives.empty()) return creatives.begin()->second;
     return Creative{};
 }
 
 FillDecider::Decision FillDecider::decide(const std::string& unit) {
     Decision d;
-    d.spec = inventory_.spec_for(unit);
-    d.creative = inventory_.creative_for(d.spec);
+    d.entry = inventory_.entry_for(unit);
+    d.creative = inventory_.creative_for(d.entry);
     std::lock_guard lock(mutex_);
     const double draw = std::uniform_real_distribution<double>(0.0, 1.0)(rng_);
     FillOverride how = FillOverride::inventory;
@@ -142,9 +142,9 @@ FillDecider::Decision FillDecider::decide(const std::string& unit) {
     switch (how) {
     case FillOverride::fill: d.filled = true; break;
     case FillOverride::fail: d.filled = false; break;
-    case FillOverride::inventory: d.filled = d.spec.fill && draw < d.spec.probability; break;
+    case FillOverride::inventory: d.filled = d.entry.fill && draw < d.entry.probability; break;
     }
-    if (!d.filled) d.failure = d.spec.failure.empty() ? "No fill." : d.spec.failure;
+    if (!d.filled) d.failure = d.entry.failure.empty() ? "No fill." : d.entry.failure;
     return d;
 }
 

@@ -27,7 +27,7 @@ struct Creative {
     bool video = false;
 };
 
-struct UnitSpec {
+struct UnitEntry {
     bool fill = true;
     double probability = 1.0;  // chance that a load fills, when `fill`
     double latency_s = 0.5;    // from load to loaded or failed
@@ -41,15 +41,15 @@ struct UnitSpec {
 struct NetworkInventory {
     double init_latency_s = 0.3;
     std::vector<std::string> test_ids;  // published test ids: always fill
-    std::map<std::string, UnitSpec> units;
+    std::map<std::string, UnitEntry> units;
     bool has_fallback = false;
-    UnitSpec fallback;                  // the "*" entry, for ids not listed
+    UnitEntry fallback;                  // the "*" entry, for ids not listed
     std::map<std::string, Creative> creatives;
 
     bool is_test_id(const std::string& id) const;
     // The unit's entry; an unknown id without a "*" entry never fills.
-    UnitSpec spec_for(const std::string& id) const;
-    Creative creative_for(const UnitSpec& spec) const;
+    UnitEntry entry_for(const std::string& id) const;
+    Creative creative_for(const UnitEntry& entry) const;
 };
 
 struct AdInventory {
@@ -72,12 +72,12 @@ public:
     struct Decision {
         bool filled = false;
         std::string failure;
-        UnitSpec spec;
+        UnitEntry entry;
         Creative creative;
     };
     Decision decide(const std::string& unit);
     // The load latency of a unit (from the inventory; an override does not change it).
-    double latency_s(const std::string& unit) const { return inventory_.spec_for(unit).latency_s; }
+    double latency_s(const std::string& unit) const { return inventory_.entry_for(unit).latency_s; }
     void set_override(const std::string& unit, FillOverride how);
     const NetworkInventory& inventory() const { return inventory_; }
 

@@ -210,7 +210,7 @@ AdStage::Rect AdStage::close_rect_locked() const {
 
 AdStage::Rect AdStage::skip_rect_locked() const {
     const float s = k_control_dp * std::min(screen_.x, screen_.y) / k_phone_short_side_dp;
-    return {{screen_.x - s * 3.5f, screen_.y - s * 1.5f}, {screen_.x - s * 0.5f, screen_.y - s * 0.5f}};
+    return {{screen_.x - s * 4.5f, screen_.y - s * 1.5f}, {screen_.x - s * 0.5f, screen_.y - s * 0.5f}};
 }
 
 AdStage::Rect AdStage::cta_rect_locked() const {

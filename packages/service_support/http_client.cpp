@@ -25,6 +25,20 @@ bool is_http_url(const std::string& text) {
     return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
 }
 
+std::string redact_url(const std::string& url) {
+    std::string out = url;
+    const size_t scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        const size_t host = scheme + 3;
+        const size_t path = out.find_first_of("/?#", host);
+        const size_t at = out.rfind('@', path == std::string::npos ? std::string::npos : path);
+        if (at != std::string::npos && at >= host) out.erase(host, at + 1 - host);
+    }
+    const size_t query = out.find_first_of("?#");
+    if (query != std::string::npos) out = out.substr(0, query) + "?...";
+    return out;
+}
+
 std::string url_encode(const std::string& text) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -43,7 +57,7 @@ std::string url_encode(const std::string& text) {
 HttpResponse http_request(const HttpRequest& request) {
     HttpResponse response;
     if (!is_http_url(request.url)) {
-        response.error = "not an http(s) URL: " + request.url;
+        response.error = "not an http(s) URL: " + redact_url(request.url);
         return response;
     }
     global_init_once();

@@ -29,5 +29,8 @@ HttpResponse http_request(const HttpRequest& request);
 // "%XX" for everything but unreserved characters, for query parameters.
 std::string url_encode(const std::string& text);
 bool is_http_url(const std::string& text);
+// A URL fit for the log: a user and password, the query and the fragment are cut out, since
+// tokens travel there.
+std::string redact_url(const std::string& url);
 
 }  // namespace services

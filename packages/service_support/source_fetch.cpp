@@ -25,7 +25,7 @@ SourceResult fetch_source(const std::string& source, double timeout_s) {
     }
     std::string path = source.rfind("file://", 0) == 0 ? source.substr(7) : source;
     if (path.find("://") != std::string::npos) {
-        result.error = "unsupported source (http, https or a file): " + source;
+        result.error = "unsupported source (http, https or a file): " + redact_url(source);
         return result;
     }
     std::string error;

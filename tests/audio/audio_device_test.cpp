@@ -32,6 +32,29 @@ TEST(DummyAudioDevice, PumpHandsOutTheMixBlockByBlock) {
     EXPECT_EQ(device.last_block().data(), second.data());
 }
 
+TEST(DummyAudioDevice, AdvanceKeepsTimeWithoutMixing) {
+    ClipLibrary clips;
+    clips.add({"tone", k_mix_rate, std::vector<float>(300, 0.25f), false});
+    clips.add({"hum", k_mix_rate, std::vector<float>(100, 0.5f), true});
+    Mixer mixer(clips);
+    DummyAudioDevice device(mixer);
+    const VoiceId tone = mixer.play("tone");
+    VoiceParams looped;
+    looped.loop = true;
+    const VoiceId hum = mixer.play("hum", looped);
+    device.advance(256);
+    EXPECT_TRUE(mixer.is_playing(tone));
+    EXPECT_TRUE(device.last_block().empty());  // nothing was mixed
+    device.advance(256);
+    EXPECT_FALSE(mixer.is_playing(tone));  // ended on time all the same
+    EXPECT_TRUE(mixer.is_playing(hum));
+    EXPECT_EQ(mixer.active_voices(), 1u);
+    EXPECT_EQ(device.frames_pumped(), 512u);
+    // The loop is where mixing would have left it: 512 frames into a 100-frame clip.
+    const auto block = device.pump(1);
+    EXPECT_FLOAT_EQ(block[0], 0.5f);
+}
+
 TEST(OpenAudioDevice, HeadlessAndFailedOpensGetTheDummyDevice) {
     ClipLibrary clips;
     Mixer mixer(clips);

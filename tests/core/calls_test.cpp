@@ -235,3 +235,47 @@ TEST_F(Calls, RoutineStartOnInactiveObjectIsRefused) {
 }
 
 }  // namespace
+
+TEST_F(Calls, CancelledCallsLeaveNoQueueBehindThem) {
+    // Scheduling far ahead and cancelling, over and over, as a game that re-arms a timeout does.
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < 1000; ++i) t->call_later("tick", 1e6 + i);
+        t->call_later("mark", 0.05);
+        t->cancel_calls("tick");
+    }
+    EXPECT_EQ(engine.scheduler().pending_count(), 50u);
+    EXPECT_LE(engine.scheduler().queued_count(), 2 * engine.scheduler().pending_count() + 64);
+    run_seconds(0.1, 60);
+    EXPECT_EQ(trace.count("t:mark"), 50u);
+    EXPECT_EQ(engine.scheduler().queued_count(), 0u);
+    EXPECT_EQ(t->ticks, 0);
+}
+
+TEST_F(Calls, OwnersKeepTheirOtherCallsWhateverOrderTheyEnd) {
+    // Calls of three owners interleaved; ending them in every position of each owner's list
+    // (first, middle, last, by running or cancelling) leaves the others pending.
+    auto& u = engine.create_object("u").add_component<Tracer>();
+    u.label = "u";
+    for (int i = 0; i < 3; ++i) {
+        t->call_later("tick", 0.1 * (i + 1));
+        u.call_later("tick", 0.1 * (i + 1));
+    }
+    t->call_later("mark", 0.15);
+    u.call_repeating("mark", 0.05, 0.1);
+    run_seconds(0.12, 60);  // the first tick of each has run
+    EXPECT_EQ(t->ticks, 1);
+    EXPECT_EQ(u.ticks, 1);
+    t->cancel_calls("mark");
+    EXPECT_TRUE(t->is_call_pending("tick"));
+    EXPECT_FALSE(t->is_call_pending("mark"));
+    u.cancel_calls("mark");
+    EXPECT_TRUE(u.is_call_pending("tick"));
+    run_seconds(0.3, 60);
+    EXPECT_EQ(t->ticks, 3);
+    EXPECT_EQ(u.ticks, 3);
+    EXPECT_EQ(trace.count("t:mark"), 0u);
+    EXPECT_EQ(trace.count("u:mark"), 1u);
+    EXPECT_FALSE(t->is_call_pending());
+    EXPECT_FALSE(u.is_call_pending());
+    EXPECT_EQ(engine.scheduler().pending_count(), 0u);
+}

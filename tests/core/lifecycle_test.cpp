@@ -222,3 +222,110 @@ TEST_F(Lifecycle, ThrowingHookIsLoggedAndTheFrameGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enables or activates another component's object from its own per-frame hook.
+class Switcher : public Component {
+public:
+    Component* enable = nullptr;
+    Object* activate = nullptr;
+    void on_update() override {
+        if (hrtest::g_trace) hrtest::g_trace->add("switch");
+        if (enable) enable->set_enabled(true);
+        if (activate) activate->set_active(true);
+        enable = nullptr;
+        activate = nullptr;
+    }
+};
+
+// Only reacts to triggers: never walked by the per-frame passes.
+class Quiet : public Component {};
+
+}  // namespace
+
+TEST_F(Lifecycle, PerFrameHooksKeepCreationOrderThroughActivationAndEnabling) {
+    Tracer& a = make("a", nullptr, true, true);
+    Tracer& b = make("b", nullptr, true, true);
+    Tracer& c = make("c", nullptr, true, true);
+    engine.run_headless_frame();
+    // Leaving and coming back (object, then component) puts nobody at the end of the line.
+    b.object().set_active(false);
+    a.set_enabled(false);
+    engine.run_headless_frame();
+    b.object().set_active(true);
+    a.set_enabled(true);
+    trace.lines.clear();
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.with("a:update").size() + trace.with("b:update").size() + trace.with("c:update").size(), 3u);
+    std::vector<std::string> updates;
+    for (const auto& l : trace.lines)
+        if (l.find(":update") != std::string::npos) updates.push_back(l);
+    EXPECT_EQ(updates, (std::vector<std::string>{"a:update", "b:update", "c:update"}));
+    (void)c;
+}
+
+TEST_F(Lifecycle, EnabledDuringThePassRunsNowIfLaterInCreationOrderElseNextFrame) {
+    Tracer& early = make("early", nullptr, true, true);
+    Object& s = engine.create_object("switcher");
+    auto& sw = s.add_component<Switcher>();
+    Tracer& late = make("late", nullptr, true, true);
+    Tracer& hidden = make("hidden", nullptr, false, true);
+    engine.run_headless_frame();
+    early.set_enabled(false);
+    late.set_enabled(false);
+    engine.run_headless_frame();
+    early.set_enabled(false);
+    sw.enable = &late;
+    trace.lines.clear();
+    engine.run_headless_frame();  // late: enabled mid-pass after its turn has not come yet
+    EXPECT_EQ(trace.count("late:update"), 1u);
+
+    late.set_enabled(false);
+    engine.run_headless_frame();
+    sw.enable = &early;
+    trace.lines.clear();
+    engine.run_headless_frame();  // early: its turn has passed
+    EXPECT_EQ(trace.count("early:update"), 0u);
+    EXPECT_EQ(trace.count("early:late"), 1u);
+    trace.lines.clear();
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.count("early:update"), 1u);
+
+    // An object first activated mid-pass is created at once and starts in the next frame's start pass.
+    sw.activate = &hidden.object();
+    trace.lines.clear();
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.count("hidden:create"), 1u);
+    EXPECT_EQ(trace.count("hidden:update"), 0u);
+    trace.lines.clear();
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.with("hidden:").front(), "hidden:start");
+    EXPECT_EQ(trace.count("hidden:update"), 1u);
+}
+
+TEST_F(Lifecycle, ComponentsDestroyedOrNeverHookedLeaveThePassesSafely) {
+    // Thousands of components without per-frame hooks next to a few with them, on objects that
+    // come and go: the passes keep working on freed and reused memory (the sanitizer run checks).
+    std::vector<Object*> objects;
+    for (int i = 0; i < 2000; ++i) {
+        Object& o = engine.create_object("q" + std::to_string(i));
+        o.add_component<Quiet>();
+        if (i % 100 == 0) o.add_component<Tracer>().label = "t" + std::to_string(i);
+        objects.push_back(&o);
+    }
+    engine.run_headless_frame();
+    for (size_t i = 0; i < objects.size(); i += 3) objects[i]->set_active(false);
+    for (size_t i = 0; i < objects.size(); i += 2) engine.destroy(*objects[i]);
+    engine.run_headless_frame();
+    for (size_t i = 1; i < objects.size(); i += 2) objects[i]->set_active(true);
+    Tracer& fresh = make("fresh", nullptr, true, true);
+    engine.run_headless_frame();
+    trace.lines.clear();
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.count("fresh:update"), 1u);
+    EXPECT_EQ(trace.count("fresh:late"), 1u);
+    EXPECT_EQ(trace.with("fresh:").size(), trace.lines.size());
+    EXPECT_EQ(engine.object_count(), 1001u);
+    (void)fresh;
+}

@@ -1,6 +1,7 @@
 // Physics through scene objects: bodies from components, poses both ways, callbacks, rays, layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -536,6 +537,65 @@ TEST(ScenePhysics, AttachedBodyActsAsTheObjectsBody) {
     EXPECT_TRUE(s.physics->world().is_kinematic(chassis));
     s.physics->detach_external_body(chassis);
     EXPECT_EQ(s.physics->object_of(chassis), nullptr);
+    s.physics->world().destroy_body(chassis);
+    s.steps(2);
+}
+
+// A car as the shipped prefabs build it: a chassis body made by the vehicle package, and a trigger
+// sensor tagged "Player" riding on it, a little ahead of the body.
+TEST(ScenePhysics, ACarWithASensorHearsOneEnterAndOneExitPerZone) {
+    Scene s;
+    Object& car = s.make("Car", {0, 0, -10});
+    car.set_tag("Playercar");
+    s.body(car).use_gravity = false;
+    auto& car_rec = car.add_component<Recorder>();
+    Object& sensor = s.make("PlayerSensor", {0, 0, -8}, &car);
+    sensor.set_tag("Player");
+    s.box(sensor, {1.6f, 0.8f, 3.6f}, true);
+    s.steps(1);
+    ph::BodyDesc d;
+    d.user_id = s.physics->user_id_of(car);
+    d.shape = ph::ShapeDesc::box({0.8f, 0.5f, 2});
+    d.mass = 1200.0f;
+    d.use_gravity = false;
+    d.position = car.position();
+    const ph::BodyId chassis = s.physics->world().create_body(d);
+    s.physics->attach_external_body(chassis, car);
+
+    Object& zone = s.make("Zone", {0, 0, 10});
+    s.box(zone, {6, 4, 4}, true);
+    auto& zone_rec = zone.add_component<Recorder>();
+    // Drives through: the sensor enters first and leaves first, the chassis leaves last.
+    for (float z = -10; z <= 30; z += 0.25f) {
+        car.set_position({0, 0, z});
+        s.steps(1);
+    }
+    EXPECT_EQ(car_rec.count("enter"), 1);
+    EXPECT_EQ(car_rec.count("exit"), 1);
+    EXPECT_EQ(car_rec.calls.front(), "enter Zone");
+    EXPECT_EQ(car_rec.calls.back(), "exit Zone");
+    // One stay a step, not one per collider pair.
+    EXPECT_EQ(car_rec.count("stay"), static_cast<int>(car_rec.calls.size()) - 2);
+    EXPECT_LT(car_rec.count("stay"), 50);
+    // The zone still tells the two apart: the sensor answers "Player" look-ups, the body "Playercar".
+    EXPECT_EQ(zone_rec.count("enter"), 2);
+    EXPECT_EQ(zone_rec.count("exit"), 2);
+    EXPECT_EQ(std::count(zone_rec.calls.begin(), zone_rec.calls.end(), "enter PlayerSensor"), 1);
+    EXPECT_EQ(std::count(zone_rec.calls.begin(), zone_rec.calls.end(), "enter Car"), 1);
+
+    // The zone switched off with the car inside: no exit; on again: one new enter.
+    car_rec.calls.clear();
+    car.set_position({0, 0, 10});
+    s.steps(2);
+    ASSERT_EQ(car_rec.count("enter"), 1);
+    zone.set_active(false);
+    s.steps(2);
+    zone.set_active(true);
+    s.steps(2);
+    EXPECT_EQ(car_rec.count("enter"), 2);
+    EXPECT_EQ(car_rec.count("exit"), 0);
+
+    s.physics->detach_external_body(chassis);
     s.physics->world().destroy_body(chassis);
     s.steps(2);
 }

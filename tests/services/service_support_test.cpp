@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "packages/service_support/ad_inventory.h"
+#include "packages/service_support/http_client.h"
 #include "packages/service_support/source_fetch.h"
 #include "packages/service_support/worker.h"
 #include "tests/services/service_test_support.h"
@@ -55,13 +56,23 @@ TEST(Sources, AUrlAFileAndWhatIsRefused) {
     }
 }
 
+TEST(Sources, ASlowServerRunsIntoTheTimeOut) {
+    services_test::LoopbackServer server;
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto r = services::fetch_source(server.url("/slow"), 0.2);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.response_code, 0);
+    EXPECT_LT(took, 1.5);
+}
+
 TEST(AdInventory, ShippedFileLoadsAndErrorsNameTheField) {
     services::AdInventory inv;
     std::string error;
     ASSERT_TRUE(services::AdInventory::load(std::filesystem::path(HR_CONTENT_DIR) / "config/ad_networks.json", inv, error))
         << error;
     EXPECT_TRUE(inv.a.is_test_id("kestrel-test/banner"));
-    EXPECT_TRUE(inv.u.spec_for("rewardedVideo").rewarded);
+    EXPECT_TRUE(inv.u.entry_for("rewardedVideo").rewarded);
 
     struct Case {
         const char* doc;
@@ -76,6 +87,21 @@ TEST(AdInventory, ShippedFileLoadsAndErrorsNameTheField) {
         EXPECT_FALSE(services::AdInventory::parse(nlohmann::json::parse(c.doc), "inv.json", inv, error));
         EXPECT_NE(error.find(std::string("inv.json: ") + c.names), std::string::npos) << error;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Urls, WhatGoesToTheLogLeavesOutUsersPasswordsAndQueries) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://cdn.example.org/remote.json", "https://cdn.example.org/remote.json"},
+        {"https://user:secret@cdn.example.org/remote.json", "https://cdn.example.org/remote.json"},
+        {"http://127.0.0.1:8123/?query=INSERT&password=secret", "http://127.0.0.1:8123/?..."},
+        {"https://host/doc#token", "https://host/doc?..."},
+        {"/home/player/remote.json", "/home/player/remote.json"},
+    };
+    for (const auto& [url, logged] : cases) EXPECT_EQ(services::redact_url(url), logged) << url;
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ public:
             res.status = document_status_;
             res.set_content(document_, "application/json");
         });
+        // Answers only after two seconds: for time-outs.
+        server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            res.set_content("{}", "application/json");
+        });
         server_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
             std::unique_lock lock(mutex_);
             ++batches_;
