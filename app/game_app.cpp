@@ -36,20 +36,11 @@
 #include "packages/path/register.h"
 #include "packages/vehicle/vehicle_controller.h"
 
+#include "app/services_cli.h"
 #include "game/ads/outside_services.h"
 #include "game/ads/register.h"
 #include "game/services/beacon_start.h"
 #include "game/services/register.h"
-#include "packages/ads_a/kestrel.h"
-#include "packages/ads_u/orbit.h"
-#include "packages/analytics/event_queue.h"
-#include "packages/analytics/sinks.h"
-#include "packages/analytics/uploader.h"
-#include "packages/beacon/beacon.h"
-#include "packages/remote_settings/remote_settings.h"
-#include "packages/service_support/ad_inventory.h"
-#include "packages/service_support/ad_stage.h"
-#include "packages/service_support/event_journal.h"
 
 #ifndef HR_DEFAULT_CONTENT_DIR
 #define HR_DEFAULT_CONTENT_DIR "content"
@@ -225,7 +216,7 @@ void GameApp::create_services() {
 void GameApp::set_screen_size(int width, int height) {
     ui_->set_screen_size({static_cast<float>(width), static_cast<float>(height)});
     if (input_system_) input_system_->set_window_size(width, height);
-    if (ad_stage_) ad_stage_->set_screen_size({static_cast<float>(width), static_cast<float>(height)});
+    if (services_) services_->stage().set_screen_size({static_cast<float>(width), static_cast<float>(height)});
 }
 
 void GameApp::register_types() {
@@ -286,12 +277,10 @@ bool GameApp::start_scene(const std::string& name_or_index) {
 void GameApp::frame() {
     const auto t0 = std::chrono::steady_clock::now();
     // Behind a full-screen ad the game is held, as on a phone: no game frame, only the ad plays.
-    if (ad_stage_ && ad_stage_->holds_game()) {
-        ad_stage_->frame(engine::Time::k_headless_frame);
-        service_journal_->flush_into(engine_->journal(), engine_->time().time);
-        return;
-    }
+    if (services_ && services_->before_frame(engine::Time::k_headless_frame)) return;
     engine_->run_headless_frame();
+    // What the frame told the services is in the engine's journal when the frame returns.
+    if (services_) services_->journal().flush_into(engine_->journal(), engine_->time().time);
     stats_.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
@@ -309,121 +298,53 @@ void GameApp::run_seconds(double seconds) {
 
 namespace app {
 
-// Moves what the services journaled from their threads into the engine's journal once a frame.
-class GameApp::ServiceFrame : public engine::Subsystem {
-public:
-    explicit ServiceFrame(services::EventJournal& journal) : journal_(journal) {}
-    void frame_end(engine::Engine& e) override { journal_.flush_into(e.journal(), e.time().time); }
-
-private:
-    services::EventJournal& journal_;
-};
+services::AdStage& GameApp::ad_stage() { return services_->stage(); }
+ads_a::Network& GameApp::network_a() { return services_->network_a(); }
+ads_u::Network& GameApp::network_u() { return services_->network_u(); }
+remote_settings::Service& GameApp::remote_settings() { return services_->remote_settings(); }
+beacon::Platform& GameApp::beacon() { return services_->beacon(); }
 
 void GameApp::create_outside_services() {
-    engine::Engine& e = *engine_;
-    if (options_.in_memory_store) {
-        // Headless scenario runs keep nothing: the queue and caches live in a folder of their own.
-        std::error_code ec;
-        service_dir_ = std::filesystem::temp_directory_path(ec) /
-                       ("hazardrun-services-" + std::to_string(::getpid()) + "-" +
-                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(service_dir_, ec);
-        service_dir_is_temporary_ = true;
-    } else {
-        service_dir_ = data_dir_;
-    }
-
-    service_journal_ = std::make_unique<services::EventJournal>();
-    service_frame_ = std::make_unique<ServiceFrame>(*service_journal_);
-    e.add_subsystem(*service_frame_);
-
-    services::AdInventory inventory;
-    const std::filesystem::path inventory_file = options_.ad_inventory.empty()
-                                                     ? options_.content_dir / "config" / "ad_networks.json"
-                                                     : options_.ad_inventory;
-    std::string error;
-    if (!services::AdInventory::load(inventory_file, inventory, error))
-        spdlog::error("ad inventory {}: {}; the ad networks fill nothing", inventory_file.string(), error);
-    ad_stage_ = std::make_unique<services::AdStage>(options_.headless);
-    network_a_ = std::make_unique<ads_a::Network>(inventory.a, *ad_stage_, service_journal_.get(), options_.seed);
-    network_u_ = std::make_unique<ads_u::Network>(inventory.u, *ad_stage_, service_journal_.get(), options_.seed + 1);
-
-    analytics::QueueOptions queue_options;
-    queue_options.file = service_dir_ / analytics::queue_file_name;
-    analytics_queue_ = analytics::EventQueue::open(queue_options, error);
-    if (!analytics_queue_) {
-        spdlog::error("analytics queue {}: {}; no analytics this run", queue_options.file.string(), error);
-    } else {
-        if (analytics_queue_->open_report().moved_aside)
-            spdlog::error("the analytics queue was unreadable ({}); it was moved to {}",
-                          analytics_queue_->open_report().reason, analytics_queue_->open_report().moved_to.string());
-        standard_events_ = std::make_unique<analytics::StandardEvents>(*analytics_queue_, service_journal_.get());
-        progression_ = std::make_unique<analytics::Progression>(*analytics_queue_, service_journal_.get());
-        if (!options_.analytics_url.empty()) {
-            analytics::CollectorOptions collector;
-            collector.url = options_.analytics_url;
-            if (!analytics::parse_collector_format(options_.analytics_format, collector.format))
-                spdlog::error("analytics format \"{}\" is neither json nor clickhouse; json is used",
-                              options_.analytics_format);
-            uploader_ = std::make_unique<analytics::Uploader>(*analytics_queue_, collector);
-            if (!uploader_->start(error)) {
-                spdlog::error("analytics collector: {}", error);
-                uploader_.reset();
-            } else {
-                analytics_queue_->set_on_commit([u = uploader_.get()] { u->notify(); });
-            }
-        }
-    }
-
-    beacon::Options beacon_options;
-    beacon_options.state_file = service_dir_ / beacon::state_file_name;
-    beacon_ = std::make_unique<beacon::Platform>(beacon_options, e.main_queue(), analytics_queue_.get(),
-                                                 service_journal_.get());
-
-    remote_settings::Options remote_options;
-    remote_options.source = options_.remote_settings_source;
-    if (remote_options.source.empty() && options_.in_memory_store) {
+    ServiceOptions o;
+    o.ad_inventory = options_.ad_inventory.string();
+    o.remote_settings = options_.remote_settings_source;
+    o.analytics_url = options_.analytics_url;
+    o.analytics_format = options_.analytics_format;
+    if (o.remote_settings.empty() && options_.in_memory_store) {
         // Scenarios set the remote document by writing this file (an empty document until then: the
-        // shipped defaults stand).
-        scenario_remote_file_ = service_dir_ / "remote_document.json";
-        remote_options.source = scenario_remote_file_.string();
+        // shipped defaults stand). It goes with the run.
+        std::error_code ec;
+        scenario_dir_ = std::filesystem::temp_directory_path(ec) /
+                        ("hazardrun-remote-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(scenario_dir_, ec);
+        scenario_remote_file_ = scenario_dir_ / "remote_document.json";
         std::ofstream(scenario_remote_file_) << "{}\n";
+        o.remote_settings = scenario_remote_file_.string();
     }
-    remote_options.defaults_file = options_.content_dir / "config" / "remote_settings.json";
-    remote_options.cache_file = service_dir_ / remote_settings::cache_file_name;
-    remote_settings_ = std::make_unique<remote_settings::Service>(remote_options, e.main_queue(), service_journal_.get());
-    remote_settings_->start();
+    services_ = std::make_unique<Services>(*this, o);
 
     outside_ = std::make_unique<game::OutsideServices>();
-    outside_->network_a = network_a_.get();
-    outside_->network_u = network_u_.get();
-    outside_->stage = ad_stage_.get();
-    outside_->remote = remote_settings_.get();
-    outside_->beacon = beacon_.get();
-    outside_->standard = standard_events_.get();
-    outside_->progression = progression_.get();
-    e.set_service<game::OutsideServices>(outside_.get());
+    outside_->network_a = &services_->network_a();
+    outside_->network_u = &services_->network_u();
+    outside_->stage = &services_->stage();
+    outside_->remote = &services_->remote_settings();
+    outside_->beacon = &services_->beacon();
+    outside_->standard = &services_->standard_events();
+    outside_->progression = &services_->progression();
+    engine_->set_service<game::OutsideServices>(outside_.get());
 }
 
 void GameApp::destroy_outside_services() {
-    if (!outside_) return;
+    if (!services_) return;
     engine_->set_service<game::OutsideServices>(nullptr);
-    if (service_frame_) engine_->remove_subsystem(*service_frame_);
-    remote_settings_.reset();
+    // Beacon tasks still running hold their continuations: let them end with the service there.
     game::settle_beacon_tasks(3.0);
-    beacon_.reset();
-    network_u_.reset();
-    network_a_.reset();
-    if (analytics_queue_) analytics_queue_->set_on_commit({});
-    uploader_.reset();
-    progression_.reset();
-    standard_events_.reset();
-    analytics_queue_.reset();
-    ad_stage_.reset();
+    services_.reset();
     outside_.reset();
-    if (service_dir_is_temporary_) {
+    if (!scenario_dir_.empty()) {
         std::error_code ec;
-        std::filesystem::remove_all(service_dir_, ec);
+        std::filesystem::remove_all(scenario_dir_, ec);
     }
 }
 

@@ -39,8 +39,7 @@ struct OutsideServices;
 }
 namespace services {
 class AdStage;
-class EventJournal;
-}  // namespace services
+}
 namespace ads_a {
 class Network;
 }
@@ -53,14 +52,10 @@ class Service;
 namespace beacon {
 class Platform;
 }
-namespace analytics {
-class EventQueue;
-class Uploader;
-class StandardEvents;
-class Progression;
-}  // namespace analytics
 
 namespace app {
+
+class Services;
 
 struct AppOptions {
     bool headless = true;
@@ -103,14 +98,15 @@ public:
     engine::input::ScriptedInput* scripted_input() { return scripted_input_.get(); }
     engine::audio::Mixer& mixer() { return *mixer_; }
     engine::device::DeviceServices& device() { return *device_; }
-    // The ad networks, remote settings, Beacon and analytics of this process (one set), as the game
-    // reaches them. The stage holds the game while a full-screen ad shows.
+    // The ad networks, remote settings, Beacon and analytics of this process (one set, made by
+    // app::Services), and the game's view of them. The stage holds the game while a full-screen ad shows.
+    Services& services() { return *services_; }
     const game::OutsideServices& outside_services() const { return *outside_; }
-    services::AdStage& ad_stage() { return *ad_stage_; }
-    ads_a::Network& network_a() { return *network_a_; }
-    ads_u::Network& network_u() { return *network_u_; }
-    remote_settings::Service& remote_settings() { return *remote_settings_; }
-    beacon::Platform& beacon() { return *beacon_; }
+    services::AdStage& ad_stage();
+    ads_a::Network& network_a();
+    ads_u::Network& network_u();
+    remote_settings::Service& remote_settings();
+    beacon::Platform& beacon();
     // Where a scenario's remote document goes (the remote settings source of headless runs that
     // set none); empty when the app was given a source.
     const std::filesystem::path& scenario_remote_file() const { return scenario_remote_file_; }
@@ -136,7 +132,6 @@ private:
     void create_outside_services();
     void destroy_outside_services();
     class FrameInput;
-    class ServiceFrame;
 
     AppOptions options_;
     std::filesystem::path data_dir_;
@@ -158,21 +153,10 @@ private:
     std::unique_ptr<engine::audio::AudioDevice> audio_device_;
     std::unique_ptr<engine::device::DeviceServices> device_;
 
-    std::filesystem::path service_dir_;  // analytics queue and caches; a temporary one for in-memory runs
-    bool service_dir_is_temporary_ = false;
+    std::filesystem::path scenario_dir_;  // in-memory runs: the scenario's remote document lives here
     std::filesystem::path scenario_remote_file_;
-    std::unique_ptr<services::EventJournal> service_journal_;
-    std::unique_ptr<services::AdStage> ad_stage_;
-    std::unique_ptr<ads_a::Network> network_a_;
-    std::unique_ptr<ads_u::Network> network_u_;
-    std::unique_ptr<analytics::EventQueue> analytics_queue_;
-    std::unique_ptr<analytics::Uploader> uploader_;
-    std::unique_ptr<analytics::StandardEvents> standard_events_;
-    std::unique_ptr<analytics::Progression> progression_;
-    std::unique_ptr<beacon::Platform> beacon_;
-    std::unique_ptr<remote_settings::Service> remote_settings_;
+    std::unique_ptr<Services> services_;
     std::unique_ptr<game::OutsideServices> outside_;
-    std::unique_ptr<ServiceFrame> service_frame_;
 };
 
 }  // namespace app
