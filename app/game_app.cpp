@@ -88,7 +88,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     register_types();
     load_config();
     create_services();
-    create_outside_services();
+    // The outside services start with the first scene or frame (the prefs tool never needs them).
 }
 
 GameApp::~GameApp() {
@@ -270,12 +270,14 @@ bool GameApp::start_scene(const std::string& name_or_index) {
         spdlog::error("no scene \"{}\" in the build list", name_or_index);
         return false;
     }
+    ensure_outside_services();
     engine_->load_scene_now(index);
     return true;
 }
 
 void GameApp::frame() {
     const auto t0 = std::chrono::steady_clock::now();
+    ensure_outside_services();
     // Behind a full-screen ad the game is held, as on a phone: no game frame, only the ad plays.
     if (services_ && services_->before_frame(engine::Time::k_headless_frame)) return;
     engine_->run_headless_frame();
@@ -298,13 +300,24 @@ void GameApp::run_seconds(double seconds) {
 
 namespace app {
 
-services::AdStage& GameApp::ad_stage() { return services_->stage(); }
-ads_a::Network& GameApp::network_a() { return services_->network_a(); }
-ads_u::Network& GameApp::network_u() { return services_->network_u(); }
-remote_settings::Service& GameApp::remote_settings() { return services_->remote_settings(); }
-beacon::Platform& GameApp::beacon() { return services_->beacon(); }
+services::AdStage& GameApp::ad_stage() { return services().stage(); }
+ads_a::Network& GameApp::network_a() { return services().network_a(); }
+ads_u::Network& GameApp::network_u() { return services().network_u(); }
+remote_settings::Service& GameApp::remote_settings() { return services().remote_settings(); }
+beacon::Platform& GameApp::beacon() { return services().beacon(); }
 
-void GameApp::create_outside_services() {
+Services& GameApp::services() {
+    ensure_outside_services();
+    return *services_;
+}
+
+const game::OutsideServices& GameApp::outside_services() {
+    ensure_outside_services();
+    return *outside_;
+}
+
+void GameApp::ensure_outside_services() {
+    if (services_) return;
     ServiceOptions o;
     o.ad_inventory = options_.ad_inventory.string();
     o.remote_settings = options_.remote_settings_source;

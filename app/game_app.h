@@ -100,8 +100,9 @@ public:
     engine::device::DeviceServices& device() { return *device_; }
     // The ad networks, remote settings, Beacon and analytics of this process (one set, made by
     // app::Services), and the game's view of them. The stage holds the game while a full-screen ad shows.
-    Services& services() { return *services_; }
-    const game::OutsideServices& outside_services() const { return *outside_; }
+    // Made on first use (the first scene, frame or service call).
+    Services& services();
+    const game::OutsideServices& outside_services();
     services::AdStage& ad_stage();
     ads_a::Network& network_a();
     ads_u::Network& network_u();
@@ -129,7 +130,7 @@ private:
     void register_types();
     void load_config();
     void create_services();
-    void create_outside_services();
+    void ensure_outside_services();
     void destroy_outside_services();
     class FrameInput;
 

@@ -92,9 +92,9 @@ void install_service_steps(GameApp& game, ScenarioRunner& runner) {
     });
     reg.add_step("remote", {}, [g](ScenarioRunner& r, const Json& s) {
         if (!s["remote"].is_object()) bad_step("\"remote\" is the remote settings document, an object");
+        remote_settings::Service& remote = g->remote_settings();
         if (g->scenario_remote_file().empty()) fail_step("this run has a remote settings source of its own");
         std::ofstream(g->scenario_remote_file()) << s["remote"].dump() << "\n";
-        remote_settings::Service& remote = g->remote_settings();
         const int before = remote.updates_delivered();
         remote.fetch_now();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
