@@ -88,7 +88,9 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     register_types();
     load_config();
     create_services();
-    // The outside services start with the first scene or frame (the prefs tool never needs them).
+    // The outside services start now for a window or a scenario run, else with the first scene,
+    // frame or service call: the store tool (prefs) never opens an ad network or an analytics queue.
+    if (!options_.headless || options_.in_memory_store) ensure_outside_services();
 }
 
 GameApp::~GameApp() {
