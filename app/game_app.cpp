@@ -4,6 +4,8 @@
 #include <chrono>
 #include <fstream>
 
+#include <unistd.h>
+
 #include <spdlog/spdlog.h>
 
 #include "engine/anim/clip_library.h"
@@ -34,6 +36,12 @@
 #include "game/state/register.h"
 #include "packages/path/register.h"
 #include "packages/vehicle/vehicle_controller.h"
+
+#include "app/services_cli.h"
+#include "game/ads/outside_services.h"
+#include "game/ads/register.h"
+#include "game/services/beacon_start.h"
+#include "game/services/register.h"
 
 #ifndef HR_DEFAULT_CONTENT_DIR
 #define HR_DEFAULT_CONTENT_DIR "content"
@@ -81,11 +89,16 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     register_types();
     load_config();
     create_services();
+    // The outside services start now for a window or a scenario run, else with the first scene,
+    // frame or service call: the store tool (prefs) never opens an ad network or an analytics queue.
+    if (!options_.headless || options_.in_memory_store) ensure_outside_services();
 }
 
 GameApp::~GameApp() {
     // Objects go first: their disable and destroy hooks still reach physics, sound and devices.
     engine_->shutdown();
+    // Their worker threads post to the engine's queue: they stop before the engine goes.
+    destroy_outside_services();
     audio_device_.reset();
     physics_.reset();
     engine_.reset();
@@ -206,6 +219,7 @@ void GameApp::create_services() {
 void GameApp::set_screen_size(int width, int height) {
     ui_->set_screen_size({static_cast<float>(width), static_cast<float>(height)});
     if (input_system_) input_system_->set_window_size(width, height);
+    if (services_) services_->stage().set_screen_size({static_cast<float>(width), static_cast<float>(height)});
 }
 
 void GameApp::register_types() {
@@ -223,6 +237,8 @@ void GameApp::register_types() {
     game::register_frontend_types(types);
     game::register_setpieces_types(types);
     game::register_characters_types(types);
+    game::register_ads_types(types);
+    game::register_services_types(types);
 }
 
 void GameApp::load_config() {
@@ -258,13 +274,19 @@ bool GameApp::start_scene(const std::string& name_or_index) {
         spdlog::error("no scene \"{}\" in the build list", name_or_index);
         return false;
     }
+    ensure_outside_services();
     engine_->load_scene_now(index);
     return true;
 }
 
 void GameApp::frame() {
     const auto t0 = std::chrono::steady_clock::now();
+    ensure_outside_services();
+    // Behind a full-screen ad the game is held, as on a phone: no game frame, only the ad plays.
+    if (services_ && services_->before_frame(engine::Time::k_headless_frame)) return;
     engine_->run_headless_frame();
+    // What the frame told the services is in the engine's journal when the frame returns.
+    if (services_) services_->journal().flush_into(engine_->journal(), engine_->time().time);
     stats_.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
@@ -274,6 +296,73 @@ void GameApp::run_frames(int frames) {
 
 void GameApp::run_seconds(double seconds) {
     run_frames(static_cast<int>(seconds / engine::Time::k_headless_frame + 0.5));
+}
+
+}  // namespace app
+
+// ---------------------------------------------------------------- outside services
+
+namespace app {
+
+services::AdStage& GameApp::ad_stage() { return services().stage(); }
+ads_a::Network& GameApp::network_a() { return services().network_a(); }
+ads_u::Network& GameApp::network_u() { return services().network_u(); }
+remote_settings::Service& GameApp::remote_settings() { return services().remote_settings(); }
+beacon::Platform& GameApp::beacon() { return services().beacon(); }
+
+Services& GameApp::services() {
+    ensure_outside_services();
+    return *services_;
+}
+
+const game::OutsideServices& GameApp::outside_services() {
+    ensure_outside_services();
+    return *outside_;
+}
+
+void GameApp::ensure_outside_services() {
+    if (services_) return;
+    ServiceOptions o;
+    o.ad_inventory = options_.ad_inventory.string();
+    o.remote_settings = options_.remote_settings_source;
+    o.analytics_url = options_.analytics_url;
+    o.analytics_format = options_.analytics_format;
+    if (o.remote_settings.empty() && options_.in_memory_store) {
+        // Scenarios set the remote document by writing this file (an empty document until then: the
+        // shipped defaults stand). It goes with the run.
+        std::error_code ec;
+        scenario_dir_ = std::filesystem::temp_directory_path(ec) /
+                        ("hazardrun-remote-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(scenario_dir_, ec);
+        scenario_remote_file_ = scenario_dir_ / "remote_document.json";
+        std::ofstream(scenario_remote_file_) << "{}\n";
+        o.remote_settings = scenario_remote_file_.string();
+    }
+    services_ = std::make_unique<Services>(*this, o);
+
+    outside_ = std::make_unique<game::OutsideServices>();
+    outside_->network_a = &services_->network_a();
+    outside_->network_u = &services_->network_u();
+    outside_->stage = &services_->stage();
+    outside_->remote = &services_->remote_settings();
+    outside_->beacon = &services_->beacon();
+    outside_->standard = &services_->standard_events();
+    outside_->progression = &services_->progression();
+    engine_->set_service<game::OutsideServices>(outside_.get());
+}
+
+void GameApp::destroy_outside_services() {
+    if (!services_) return;
+    engine_->set_service<game::OutsideServices>(nullptr);
+    // Beacon tasks still running hold their continuations: let them end with the service there.
+    game::settle_beacon_tasks(3.0);
+    services_.reset();
+    outside_.reset();
+    if (!scenario_dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scenario_dir_, ec);
+    }
 }
 
 }  // namespace app

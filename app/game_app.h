@@ -34,8 +34,28 @@ class AudioDevice;
 namespace engine::device {
 class DeviceServices;
 }
+namespace game {
+struct OutsideServices;
+}
+namespace services {
+class AdStage;
+}
+namespace ads_a {
+class Network;
+}
+namespace ads_u {
+class Network;
+}
+namespace remote_settings {
+class Service;
+}
+namespace beacon {
+class Platform;
+}
 
 namespace app {
+
+class Services;
 
 struct AppOptions {
     bool headless = true;
@@ -45,6 +65,12 @@ struct AppOptions {
     uint64_t seed = 0x5eed;
     std::filesystem::path content_dir;
     bool quiet = false;
+
+    // Outside services. Nothing leaves the machine unless a URL is given.
+    std::filesystem::path ad_inventory;   // empty: config/ad_networks.json of the content folder
+    std::string remote_settings_source;   // http(s) URL or file; empty: the shipped defaults only
+    std::string analytics_url;            // collector; empty: events stay in the local queue
+    std::string analytics_format = "json";  // "json" or "clickhouse"
 };
 
 class GameApp {
@@ -72,6 +98,20 @@ public:
     engine::input::ScriptedInput* scripted_input() { return scripted_input_.get(); }
     engine::audio::Mixer& mixer() { return *mixer_; }
     engine::device::DeviceServices& device() { return *device_; }
+    // The ad networks, remote settings, Beacon and analytics of this process (one set, made by
+    // app::Services), and the game's view of them. The stage holds the game while a full-screen ad shows.
+    // Made on first use (the first scene, frame or service call).
+    Services& services();
+    const game::OutsideServices& outside_services();
+    services::AdStage& ad_stage();
+    ads_a::Network& network_a();
+    ads_u::Network& network_u();
+    remote_settings::Service& remote_settings();
+    beacon::Platform& beacon();
+    // Where a scenario's remote document goes (the remote settings source of headless runs that
+    // set none); empty when the app was given a source.
+    const std::filesystem::path& scenario_remote_file() const { return scenario_remote_file_; }
+
     // Window size in pixels, for the UI and the on-screen controls.
     void set_screen_size(int width, int height);
 
@@ -90,6 +130,8 @@ private:
     void register_types();
     void load_config();
     void create_services();
+    void ensure_outside_services();
+    void destroy_outside_services();
     class FrameInput;
 
     AppOptions options_;
@@ -111,6 +153,11 @@ private:
     std::unique_ptr<engine::audio::Mixer> mixer_;
     std::unique_ptr<engine::audio::AudioDevice> audio_device_;
     std::unique_ptr<engine::device::DeviceServices> device_;
+
+    std::filesystem::path scenario_dir_;  // in-memory runs: the scenario's remote document lives here
+    std::filesystem::path scenario_remote_file_;
+    std::unique_ptr<Services> services_;
+    std::unique_ptr<game::OutsideServices> outside_;
 };
 
 }  // namespace app

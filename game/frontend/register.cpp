@@ -11,6 +11,11 @@
 #include "game/frontend/MenuController.h"
 #include "game/frontend/ModeSelection.h"
 
+// Consent, splash and share.
+#include "game/frontend/GDPRCompliance.h"
+#include "game/frontend/ShareAppLink.h"
+#include "game/frontend/SplashVideo.h"
+
 namespace game {
 
 void register_frontend_types(engine::TypeRegistry& types) {
@@ -23,6 +28,9 @@ void register_frontend_types(engine::TypeRegistry& types) {
         CarSelection,
         CarRotate,
         LoadingBarWatch>(types);
+
+    // Consent, splash and share.
+    engine::register_types<SplashVideo, GDPRCompliance, ShareAppLink>(types);
 }
 
 }  // namespace game

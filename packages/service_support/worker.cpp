@@ -66,7 +66,8 @@ void Worker::run() {
             continue;
         }
         if (tasks_.front().due > Clock::now()) {
-            wake_.wait_until(lock, tasks_.front().due);
+            const Clock::time_point due = tasks_.front().due;  // a post may reallocate tasks_ while we wait
+            wake_.wait_until(lock, due);
             continue;
         }
         std::pop_heap(tasks_.begin(), tasks_.end(), Later{});

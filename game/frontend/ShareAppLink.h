@@ -1,0 +1,21 @@
+// The menu's share button: offers a plain-text message through the system's "Share Via" chooser.
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/reflection.h"
+
+namespace game {
+
+class ShareAppLink : public engine::Component {
+    HR_COMPONENT(ShareAppLink)
+
+    std::string subject = "eg. subject";
+    std::string body = "eg. body text";
+
+    // The button handler. The game does not learn whether or where the message went.
+    void shareText();
+};
+
+}  // namespace game
