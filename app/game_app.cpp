@@ -327,6 +327,8 @@ void GameApp::ensure_outside_services() {
     o.remote_settings = options_.remote_settings_source;
     o.analytics_url = options_.analytics_url;
     o.analytics_format = options_.analytics_format;
+    if (!options_.analytics_table.empty()) o.analytics_table = options_.analytics_table;
+    o.beacon_config = options_.beacon_config;
     if (o.remote_settings.empty() && options_.in_memory_store) {
         // Scenarios set the remote document by writing this file (an empty document until then: the
         // shipped defaults stand). It goes with the run.

@@ -71,6 +71,8 @@ struct AppOptions {
     std::string remote_settings_source;   // http(s) URL or file; empty: the shipped defaults only
     std::string analytics_url;            // collector; empty: events stay in the local queue
     std::string analytics_format = "json";  // "json" or "clickhouse"
+    std::string analytics_table;          // ClickHouse [db.]table; empty: the default
+    std::string beacon_config;            // Beacon remote configuration source; empty: no server
 };
 
 class GameApp {

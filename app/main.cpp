@@ -17,6 +17,7 @@
 #include "app/levels_report.h"
 #include "app/prefs_tool.h"
 #include "app/window_loop.h"
+#include "app/scenario/service_steps.h"
 #include "app/scenario_runner.h"
 #include "app/services_cli.h"
 #include "engine/store/data_dir.h"
@@ -136,6 +137,9 @@ int run(int argc, char** argv) {
     cli.add_option("--at", screenshot_at, "With --screenshot: seconds after start (default 2)")->check(k_non_negative);
     cli.add_flag("--fullscreen", fullscreen, "Window: start in full screen (F11 toggles)");
 
+    app::ServiceOptions services;
+    app::add_service_options(cli, services);
+
     std::vector<Subcommand> subcommands;
     subcommands.push_back(add_prefs_command(cli));
     subcommands.push_back(add_levels_command(cli));
@@ -151,6 +155,12 @@ int run(int argc, char** argv) {
     options.quiet = quiet;
     if (!data_dir.empty()) options.data_dir = data_dir;
     if (!content_dir.empty()) options.content_dir = content_dir;
+    options.ad_inventory = services.ad_inventory;
+    options.remote_settings_source = services.remote_settings;
+    options.beacon_config = services.beacon_config;
+    options.analytics_url = services.analytics_url;
+    options.analytics_format = services.analytics_format;
+    options.analytics_table = services.analytics_table;
     if (!scenario.empty() && data_dir.empty()) options.in_memory_store = true;
 
     for (const Subcommand& s : subcommands)
@@ -165,6 +175,7 @@ int run(int argc, char** argv) {
     if (!scenario.empty()) {
         app::ScenarioRunner runner(game);
         app::install_driving_hooks(game, runner);
+        app::install_service_steps(game, runner);
         const int status = runner.run_file(scenario);
         if (stats) std::cout << game.stats().summary() << "\n";
         return status;
