@@ -1,5 +1,6 @@
 // Start-up order: data directory and log, store, engine with every module's types, build list.
 #include "app/game_app.h"
+#include "app/store_notice.h"
 
 #include <chrono>
 #include <fstream>
@@ -80,6 +81,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     register_types();
     load_config();
     create_services();
+    install_store_notice(*engine_, *store_);  // saving that fails is told to the player once
 }
 
 GameApp::~GameApp() {
