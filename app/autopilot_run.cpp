@@ -2,13 +2,13 @@
 #include "app/autopilot_run.h"
 
 #include <cstdio>
-#include <unordered_map>
 #include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "app/driving_hooks.h"
 #include "app/game_app.h"
+#include "app/watched_objects.h"
 #include "engine/core/engine.h"
 #include "engine/ui/slider.h"
 #include "game/state/prefs.h"
@@ -47,46 +47,6 @@ RunConfig read_config(const nlohmann::json& game_config) {
             if (f.is_string()) c.fail_objects.push_back(f.get<std::string>());
     return c;
 }
-
-// The panels a run watches, looked up by path once rather than several times a frame: a found
-// object is held until it is destroyed, a missing one is looked for again only once the scene has
-// changed (a load, or objects created or destroyed).
-class Watched {
-public:
-    explicit Watched(engine::Engine& e) : engine_(e) {}
-
-    bool is_up(const std::string& path) {
-        engine::Object* o = find(path);
-        return o && o->active_in_hierarchy();
-    }
-
-    engine::Object* find(const std::string& path) {
-        if (path.empty()) return nullptr;
-        Entry& entry = entries_[path];
-        if (engine::Object* o = entry.ref.get()) return o;
-        const uint64_t loads = engine_.scene_load_count();
-        const size_t objects = engine_.object_count();
-        // (A found object that has gone is looked for again at once: a respawned panel.)
-        if (entry.looked && !entry.found && entry.loads == loads && entry.objects == objects) return nullptr;
-        entry.looked = true;
-        entry.loads = loads;
-        entry.objects = objects;
-        entry.ref = engine_.find_by_path(path);
-        entry.found = static_cast<bool>(entry.ref);
-        return entry.ref.get();
-    }
-
-private:
-    struct Entry {
-        engine::ObjectRef ref;
-        bool looked = false;
-        bool found = false;
-        uint64_t loads = 0;
-        size_t objects = 0;
-    };
-    engine::Engine& engine_;
-    std::unordered_map<std::string, Entry> entries_;
-};
 
 // The last part of a path: "/UI/LevelFailPanel" -> "LevelFailPanel".
 std::string leaf(const std::string& path) {

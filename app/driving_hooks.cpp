@@ -1,3 +1,4 @@
+// Scripted driving for headless runs: the fixed input or the autopilot handed to the active car.
 #include "app/driving_hooks.h"
 
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include "app/game_app.h"
 #include "app/scenario_runner.h"
+#include "app/watched_objects.h"
 #include "engine/core/engine.h"
 #include "packages/vehicle/autopilot.h"
 #include "packages/vehicle/vehicle_controller.h"
@@ -18,7 +20,9 @@ using pkg::vehicle::CourseLine;
 using pkg::vehicle::VehicleController;
 using pkg::vehicle::VehicleInput;
 
-DrivingDriver::DrivingDriver(GameApp& game) : game_(game) { game_.engine().add_subsystem(*this); }
+DrivingDriver::DrivingDriver(GameApp& game) : game_(game), ready_watch_(std::make_unique<Watched>(game.engine())) {
+    game_.engine().add_subsystem(*this);
+}
 
 DrivingDriver::~DrivingDriver() {
     release_car();
@@ -84,9 +88,9 @@ void DrivingDriver::input(engine::Engine& e) {
     }
     if (!pilot_) {
         pilot_ = std::make_unique<Autopilot>(*c, *line);
-        pilot_->ready = [this, &e] {
+        pilot_->ready = [this] {
             if (ready_object_.empty()) return true;
-            engine::Object* o = e.find_by_path(ready_object_);
+            engine::Object* o = ready_watch_->find(ready_object_);
             return !o || o->active_in_hierarchy();
         };
     }

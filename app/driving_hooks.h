@@ -22,6 +22,7 @@ namespace app {
 
 class GameApp;
 class ScenarioRunner;
+class Watched;
 
 // Plugs into the frame's input step: gives the active car (the first active, enabled VehicleController)
 // either the scripted input or the autopilot's, following the active CourseLine. Removes itself from the
@@ -54,6 +55,7 @@ private:
     std::optional<pkg::vehicle::VehicleInput> input_;
     bool autopilot_on_ = false;
     std::string ready_object_;
+    std::unique_ptr<Watched> ready_watch_;  // finds ready_object_ without a lookup each frame
     engine::ComponentRef<pkg::vehicle::VehicleController> car_;
     engine::ComponentRef<pkg::vehicle::CourseLine> line_;
     std::unique_ptr<pkg::vehicle::Autopilot> pilot_;

@@ -1,5 +1,6 @@
 // Start-up order: data directory and log, store, engine with every module's types, build list.
 #include "app/game_app.h"
+#include "app/store_notice.h"
 
 #include <chrono>
 #include <fstream>
@@ -89,6 +90,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     register_types();
     load_config();
     create_services();
+    install_store_notice(*engine_, *store_);  // saving that fails is told to the player once
     // The outside services start now for a window or a scenario run, else with the first scene,
     // frame or service call: the store tool (prefs) never opens an ad network or an analytics queue.
     if (!options_.headless || options_.in_memory_store) ensure_outside_services();

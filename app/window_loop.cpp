@@ -3,6 +3,7 @@
 #include "app/window_loop.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +84,46 @@ bool is_release(const SDL_Event& event) {
     }
 }
 
+// Render counts of the newest frames, for --stats: a fixed ring (the median is of the last
+// k_frames frames) with the frame count and maxima of the whole run, so a long session costs
+// the same memory as a short one.
+class RenderCounts {
+public:
+    static constexpr std::size_t k_frames = 4096;
+
+    void add(int draw_calls, std::int64_t triangles) {
+        ring_[count_ % k_frames] = {draw_calls, triangles};
+        ++count_;
+        max_calls_ = std::max(max_calls_, draw_calls);
+        max_triangles_ = std::max(max_triangles_, triangles);
+    }
+    std::uint64_t count() const { return count_; }
+    int median_calls() const { return median(&Sample::draw_calls); }
+    std::int64_t median_triangles() const { return median(&Sample::triangles); }
+    int max_calls() const { return max_calls_; }
+    std::int64_t max_triangles() const { return max_triangles_; }
+
+private:
+    struct Sample {
+        int draw_calls = 0;
+        std::int64_t triangles = 0;  // main pass and shadows
+    };
+    template <typename T>
+    T median(T Sample::*field) const {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count_, k_frames));
+        if (n == 0) return T{};
+        std::vector<T> v;
+        v.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) v.push_back(ring_[i].*field);
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n / 2), v.end());
+        return v[n / 2];
+    }
+    std::array<Sample, k_frames> ring_{};
+    std::uint64_t count_ = 0;
+    int max_calls_ = 0;
+    std::int64_t max_triangles_ = 0;
+};
+
 }  // namespace
 
 int run_windowed(GameApp& game, const WindowOptions& options) {
@@ -145,8 +186,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     Clock::time_point last = start;
     bool running = true, shot_taken = options.screenshot.empty();
     int status = 0;
-    std::vector<int> draw_calls;
-    std::vector<std::int64_t> triangles;  // main pass and shadows
+    auto render_counts = std::make_unique<RenderCounts>();
     while (running) {
         input->begin_frame();
         SDL_Event event;
@@ -207,8 +247,8 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
             imgui->end_frame();
         }
         if (render_system.frames_rendered() > 0) {
-            draw_calls.push_back(render_system.last_stats().draw_calls);
-            triangles.push_back(render_system.last_stats().triangles + render_system.last_stats().shadow_triangles);
+            render_counts->add(render_system.last_stats().draw_calls,
+                               render_system.last_stats().triangles + render_system.last_stats().shadow_triangles);
         }
         if (auto* device = engine.service<engine::device::DeviceServices>(); device && device->quit_requested())
             running = false;
@@ -229,16 +269,11 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);
-    if (options.print_stats && !draw_calls.empty()) {
-        auto median_max = [](auto v) {
-            std::sort(v.begin(), v.end());
-            return std::make_pair(v[v.size() / 2], v.back());
-        };
-        const auto [calls_median, calls_max] = median_max(draw_calls);
-        const auto [tris_median, tris_max] = median_max(triangles);
-        std::printf("render: %zu frames, draw calls median %d max %d, triangles median %lld max %lld\n",
-                    draw_calls.size(), calls_median, calls_max, static_cast<long long>(tris_median),
-                    static_cast<long long>(tris_max));
+    if (options.print_stats && render_counts->count() > 0) {
+        std::printf("render: %llu frames, draw calls median %d max %d, triangles median %lld max %lld\n",
+                    static_cast<unsigned long long>(render_counts->count()), render_counts->median_calls(),
+                    render_counts->max_calls(), static_cast<long long>(render_counts->median_triangles()),
+                    static_cast<long long>(render_counts->max_triangles()));
     }
     return status;
 }

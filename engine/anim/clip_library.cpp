@@ -2,11 +2,11 @@
 #include "engine/anim/clip_library.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/io/json_file.h"
 
 namespace engine::anim {
 
@@ -14,13 +14,15 @@ using Json = nlohmann::json;
 
 namespace {
 
-Json read_json_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    if (!in) throw AnimContentError("cannot be opened");
+// Clip files are written by hand, so they may carry comments; nesting is limited like every
+// other file the game reads.
+Json read_clip_json(const std::filesystem::path& path) {
+    io::JsonOptions options;
+    options.allow_comments = true;
     try {
-        return Json::parse(in, nullptr, true, true);
-    } catch (const Json::exception& e) {
-        throw AnimContentError(std::string("is not valid JSON: ") + e.what());
+        return io::read_json_file(path, options);
+    } catch (const io::JsonError& e) {
+        throw AnimContentError(e.what());
     }
 }
 
@@ -98,7 +100,7 @@ std::vector<std::string> ClipLibrary::load_folder(const std::filesystem::path& f
         try {
             Json j;
             try {
-                j = read_json_file(path);
+                j = read_clip_json(path);
             } catch (const AnimContentError& e) {
                 throw AnimContentError(path.string() + ": " + e.what());
             }
@@ -111,7 +113,7 @@ std::vector<std::string> ClipLibrary::load_folder(const std::filesystem::path& f
         try {
             Json j;
             try {
-                j = read_json_file(path);
+                j = read_clip_json(path);
             } catch (const AnimContentError& e) {
                 throw AnimContentError(path.string() + ": " + e.what());
             }

@@ -26,14 +26,14 @@ MethodArg arg_from_json(ArgKind kind, const Json& j, const FieldContext* ctx) {
     switch (kind) {
         case ArgKind::None: return std::monostate{};
         case ArgKind::Int:
-            if (!j.is_number_integer()) throw FieldError("argument: expected a whole number, found " + j.dump());
+            if (!j.is_number_integer()) throw FieldError("argument: expected a whole number, found " + json_preview(j));
             return j.get<int>();
         case ArgKind::Float: return detail::json_number(j);
         case ArgKind::Bool:
-            if (!j.is_boolean()) throw FieldError("argument: expected true or false, found " + j.dump());
+            if (!j.is_boolean()) throw FieldError("argument: expected true or false, found " + json_preview(j));
             return j.get<bool>();
         case ArgKind::String:
-            if (!j.is_string()) throw FieldError("argument: expected a string, found " + j.dump());
+            if (!j.is_string()) throw FieldError("argument: expected a string, found " + json_preview(j));
             return j.get<std::string>();
         case ArgKind::Object: {
             if (j.is_null()) return ObjectRef();
@@ -178,7 +178,7 @@ void FieldCodec<Quat>::read(Quat& v, const Json& j, FieldContext&) {
 namespace detail {
 
 float json_number(const Json& j) {
-    if (!j.is_number()) throw FieldError("expected a number, found " + j.dump());
+    if (!j.is_number()) throw FieldError("expected a number, found " + json_preview(j));
     const double d = j.get<double>();
     if (!std::isfinite(d)) throw FieldError("expected a finite number");
     return static_cast<float>(d);
@@ -186,7 +186,7 @@ float json_number(const Json& j) {
 
 Vec4 json_vec(const Json& j, int n) {
     if (!j.is_array() || static_cast<int>(j.size()) != n)
-        throw FieldError("expected a list of " + std::to_string(n) + " numbers, found " + j.dump().substr(0, 80));
+        throw FieldError("expected a list of " + std::to_string(n) + " numbers, found " + json_preview(j, 80));
     Vec4 v(0.0f);
     for (int i = 0; i < n; ++i) v[i] = json_number(j[static_cast<size_t>(i)]);
     return v;
@@ -194,7 +194,7 @@ Vec4 json_vec(const Json& j, int n) {
 
 void read_record_fields(const std::vector<FieldInfo>& fields, void* owner, const Json& j, FieldContext& ctx,
                         std::string_view) {
-    if (!j.is_object()) throw FieldError("expected an object of fields, found " + j.dump().substr(0, 80));
+    if (!j.is_object()) throw FieldError("expected an object of fields, found " + json_preview(j, 80));
     for (auto it = j.begin(); it != j.end(); ++it) {
         const FieldInfo* f = nullptr;
         for (const auto& x : fields)
@@ -226,7 +226,7 @@ Object* read_object_ref(const Json& j, FieldContext& ctx) {
         if (!ctx.resolve_id) throw FieldError("object ids are not valid here");
         return ctx.resolve_id(j["$obj"].get<uint64_t>());
     }
-    if (!j.is_string()) throw FieldError("expected an object path such as \"/Level/Finish\", found " + j.dump());
+    if (!j.is_string()) throw FieldError("expected an object path such as \"/Level/Finish\", found " + json_preview(j));
     std::string path = j.get<std::string>();
     if (const auto hash = path.find('#'); hash != std::string::npos) path.resize(hash);
     Object* o = ctx.resolve ? ctx.resolve(path) : nullptr;
@@ -275,7 +275,7 @@ Json component_ref_json(const Component* c) {
 
 // A listener: {"object": "/Path", "component": "Type" (optional), "method": "Name", "arg": value}.
 void read_event_list(EventList& list, const Json& j, FieldContext& ctx) {
-    if (!j.is_array()) throw FieldError("expected a list of listeners, found " + j.dump().substr(0, 80));
+    if (!j.is_array()) throw FieldError("expected a list of listeners, found " + json_preview(j, 80));
     EventList out;
     for (size_t i = 0; i < j.size(); ++i) {
         const Json& l = j[i];

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/enum_names.h"
+#include "engine/core/json_preview.h"
 #include "engine/core/math.h"
 #include "engine/core/refs.h"
 #include "engine/core/registration.h"
@@ -142,7 +143,7 @@ Json write_event_list(const EventList& list);
 template <>
 struct FieldCodec<bool> {
     static void read(bool& v, const Json& j, FieldContext&) {
-        if (!j.is_boolean()) throw FieldError("expected true or false, found " + j.dump());
+        if (!j.is_boolean()) throw FieldError("expected true or false, found " + json_preview(j));
         v = j.get<bool>();
     }
     static Json write(const bool& v) { return v; }
@@ -152,11 +153,11 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void read(T& v, const Json& j, FieldContext&) {
-        if (!j.is_number_integer()) throw FieldError("expected a whole number, found " + j.dump());
+        if (!j.is_number_integer()) throw FieldError("expected a whole number, found " + json_preview(j));
         const auto x = j.get<int64_t>();
         if (x < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
             x > static_cast<int64_t>(std::numeric_limits<T>::max()))
-            throw FieldError("number " + j.dump() + " is out of range");
+            throw FieldError("number " + json_preview(j) + " is out of range");
         v = static_cast<T>(x);
     }
     static Json write(const T& v) { return v; }
@@ -173,7 +174,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 template <>
 struct FieldCodec<std::string> {
     static void read(std::string& v, const Json& j, FieldContext&) {
-        if (!j.is_string()) throw FieldError("expected a string, found " + j.dump());
+        if (!j.is_string()) throw FieldError("expected a string, found " + json_preview(j));
         v = j.get<std::string>();
     }
     static Json write(const std::string& v) { return v; }
@@ -229,7 +230,7 @@ struct FieldCodec<ComponentRef<U>> {
 template <class X>
 struct FieldCodec<std::vector<X>> {
     static void read(std::vector<X>& v, const Json& j, FieldContext& ctx) {
-        if (!j.is_array()) throw FieldError("expected a list, found " + j.dump().substr(0, 80));
+        if (!j.is_array()) throw FieldError("expected a list, found " + json_preview(j, 80));
         std::vector<X> out(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
             try {
@@ -261,10 +262,10 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
                     }
                 std::string known;
                 for (auto n : names) known += std::string(known.empty() ? "" : ", ") + std::string(n);
-                throw FieldError("unknown value " + j.dump() + " (one of: " + known + ")");
+                throw FieldError("unknown value " + json_preview(j) + " (one of: " + known + ")");
             }
         }
-        if (!j.is_number_integer()) throw FieldError("expected an enum name or number, found " + j.dump());
+        if (!j.is_number_integer()) throw FieldError("expected an enum name or number, found " + json_preview(j));
         v = static_cast<E>(j.get<int>());
     }
     static Json write(const E& v) {

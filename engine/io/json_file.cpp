@@ -1,4 +1,4 @@
-// Parsing JSON with a nesting limit, reading JSON files, and bounded previews of values.
+// Parsing JSON with a nesting limit and reading JSON files.
 #include "engine/io/json_file.h"
 
 #include <cerrno>
@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "engine/core/json_preview.h"
 
 namespace engine::io {
 
@@ -49,48 +51,6 @@ void check_depth(std::string_view text, const JsonOptions& options) {
     }
 }
 
-void preview(const Json& value, int depth, size_t budget, std::string& out) {
-    constexpr int shown_levels = 3;
-    auto quoted = [&](const std::string& s) {
-        // Cut first, so a huge string costs no more than a short one; a cut through a UTF-8
-        // sequence is shown as a replacement character rather than thrown.
-        out += Json(s.substr(0, budget)).dump(-1, ' ', false, Json::error_handler_t::replace);
-    };
-    switch (value.type()) {
-        case Json::value_t::object:
-        case Json::value_t::array: {
-            const bool object = value.is_object();
-            if (value.empty()) {
-                out += object ? "{}" : "[]";
-                return;
-            }
-            if (depth >= shown_levels) {
-                out += object ? "{...}" : "[...]";
-                return;
-            }
-            out += object ? '{' : '[';
-            bool first = true;
-            for (auto it = value.begin(); it != value.end(); ++it) {
-                if (out.size() > budget) {
-                    out += ", ...";
-                    break;
-                }
-                if (!first) out += ", ";
-                first = false;
-                if (object) {
-                    quoted(it.key());
-                    out += ": ";
-                }
-                preview(it.value(), depth + 1, budget, out);
-            }
-            out += object ? '}' : ']';
-            return;
-        }
-        case Json::value_t::string: quoted(value.get_ref<const std::string&>()); return;
-        default: out += value.dump(); return;
-    }
-}
-
 }  // namespace
 
 Json parse_json(std::string_view text, const JsonOptions& options) {
@@ -114,14 +74,6 @@ Json read_json_file(const std::filesystem::path& file, const JsonOptions& option
     return parse_json(buf.str(), options);
 }
 
-std::string json_preview(const Json& value, size_t max_chars) {
-    std::string out;
-    preview(value, 0, max_chars, out);
-    if (out.size() > max_chars) {
-        out.resize(max_chars > 3 ? max_chars - 3 : 0);
-        out += "...";
-    }
-    return out;
-}
+std::string json_preview(const Json& value, size_t max_chars) { return engine::json_preview(value, max_chars); }
 
 }  // namespace engine::io

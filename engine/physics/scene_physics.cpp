@@ -14,6 +14,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/json_preview.h"
 #include "engine/core/object.h"
 #include "engine/core/reflection.h"
 #include "engine/physics/world.h"
@@ -906,7 +907,7 @@ void PhysicsSystem::configure(const nlohmann::json& config, std::string_view sou
                     continue;
                 }
                 if (!value.is_string() || value.get<std::string>().empty()) {
-                    spdlog::error("content: {}: layers.\"{}\": expected a name, found {}", source, key, value.dump());
+                    spdlog::error("content: {}: layers.\"{}\": expected a name, found {}", source, key, engine::json_preview(value));
                     continue;
                 }
                 engine_.set_layer_name(layer, value.get<std::string>());
@@ -922,7 +923,7 @@ void PhysicsSystem::configure(const nlohmann::json& config, std::string_view sou
             const auto& pair = (*it)[i];
             const std::string where = "ignore[" + std::to_string(i) + "]";
             if (!pair.is_array() || pair.size() != 2) {
-                spdlog::error("content: {}: {}: expected two layers, found {}", source, where, pair.dump());
+                spdlog::error("content: {}: {}: expected two layers, found {}", source, where, engine::json_preview(pair));
                 continue;
             }
             int layers[2] = {-1, -1};
@@ -930,7 +931,7 @@ void PhysicsSystem::configure(const nlohmann::json& config, std::string_view sou
                 if (pair[k].is_string()) layers[k] = engine_.layer_index(pair[k].get<std::string>());
                 else if (pair[k].is_number_integer()) layers[k] = pair[k].get<int>();
                 if (layers[k] < 0 || layers[k] >= kLayerCount) {
-                    spdlog::error("content: {}: {}[{}]: unknown layer {}", source, where, k, pair[k].dump());
+                    spdlog::error("content: {}: {}[{}]: unknown layer {}", source, where, k, engine::json_preview(pair[k]));
                     layers[k] = -1;
                 }
             }

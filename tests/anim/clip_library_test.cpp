@@ -130,3 +130,17 @@ TEST(ClipLibrary, FolderLoadKeepsGoodFilesAndReportsBadOnesByPath) {
     EXPECT_NE(lib.clip("ok"), nullptr);
     EXPECT_EQ(lib.clip("half"), nullptr);
 }
+
+TEST(ClipLibrary, DeeplyNestedFileFailsByNameAndCommentsStillRead) {
+    const auto dir = std::filesystem::temp_directory_path() / ("hr_anim_deep_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "deep.json") << R"({"clips": )" << std::string(100000, '[') << std::string(100000, ']') << "}";
+    std::ofstream(dir / "commented.json") << "// hand-written\n{\"clips\": [{\"name\": \"c\", /* one second */ \"length\": 1}]}";
+    ClipLibrary lib;
+    const auto errors = lib.load_folder(dir);
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("deep.json"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("nested more than"), std::string::npos) << errors[0];
+    EXPECT_NE(lib.clip("c"), nullptr);
+}
