@@ -155,7 +155,8 @@ public:
             const double frames = e.time().unscaled_delta_time * 48000.0 + carry_;
             const auto whole = static_cast<std::size_t>(frames);
             carry_ = frames - static_cast<double>(whole);
-            if (whole > 0) dummy->pump(whole);
+            // Nothing listens headless: voices move on in time without being mixed.
+            if (whole > 0) dummy->advance(whole);
         }
     }
 
