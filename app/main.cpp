@@ -82,7 +82,7 @@ int run(int argc, char** argv) {
     double screenshot_at = 2.0;
     bool fullscreen = false;
     cli.add_flag("--headless", headless,
-                 "Run without a window or sound at a fixed 1/60 s frame step, then print where the game ended up "
+                 "Run without a window at a fixed 1/60 s frame step, then print where the game ended up "
                  "(20 s of frames unless --frames or --seconds says otherwise)");
     cli.add_flag("--autopilot", autopilot,
                  "The car drives itself along the course from GO (level 1 unless --level). In a window you "
