@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -20,7 +21,9 @@
 #include "app/scenario/service_steps.h"
 #include "app/scenario_runner.h"
 #include "app/services_cli.h"
+#include "engine/input/driving_controls.h"
 #include "engine/store/data_dir.h"
+#include "game/state/prefs.h"
 
 namespace {
 
@@ -110,32 +113,56 @@ bool scene_number_fits(const std::string& scene) {
 
 int run(int argc, char** argv) {
     CLI::App cli{"Hazard Run: drive an obstacle course of falling rocks, fire and stunts.\n"
-                 "With no options the game opens in a window at the start screen."};
+                 "With no options the game opens in a window at the start screen; with --level it opens\n"
+                 "straight into that level, in the window or headless."};
     cli.set_help_all_flag("--help-all", "Help for every subcommand");
 
     bool headless = false, autopilot = false, fresh = false, stats = false, quiet = false;
     int level = 1, frames = -1;
     double seconds = -1;
     uint64_t seed = 0x5eed;
-    std::string scene, scenario, data_dir, content_dir, screenshot;
+    std::string scene, scenario, data_dir, content_dir, screenshot, touch_pads = "auto";
     double screenshot_at = 2.0;
     bool fullscreen = false;
-    cli.add_flag("--headless", headless, "Run without a window at a fixed 1/60 s frame step");
-    cli.add_flag("--autopilot", autopilot, "Let the car drive itself (with --level)");
-    cli.add_option("--level", level, "Level number to play, 1 to 30")->check(CLI::Range(1, 30));
+    cli.add_flag("--headless", headless,
+                 "Run without a window at a fixed 1/60 s frame step, then print where the game ended up "
+                 "(20 s of frames unless --frames or --seconds says otherwise)");
+    cli.add_flag("--autopilot", autopilot,
+                 "The car drives itself along the course from GO (level 1 unless --level). In a window you "
+                 "watch it and may still use the menus; with --headless the run ends at the finish or a "
+                 "failure, prints what happened and exits 0 only if the level was completed");
+    auto* level_option =
+        cli.add_option("--level", level,
+                       "Open straight into level N, counted from 1 (1 is the first level, 30 the last), in the "
+                       "window or headless; skips the start screen and the menus")
+            ->check(CLI::Range(1, 30));
     cli.add_option("--frames", frames, "Headless: stop after this many frames")->check(k_non_negative);
-    cli.add_option("--seconds", seconds, "Headless: stop after this many seconds of frames")->check(k_non_negative);
-    cli.add_option("--scene", scene, "Start in this scene (name or build index) instead of the start scene");
-    cli.add_option("--scenario", scenario, "Run a scenario file headless; exit 1 if an expectation fails");
-    cli.add_option("--data-dir", data_dir, "Keep stored keys and the log in this folder");
-    cli.add_flag("--fresh", fresh, "Use a new, empty data folder for this run");
+    cli.add_option("--seconds", seconds,
+                   "Stop after this many seconds: of frames headless (the autopilot's time limit with "
+                   "--autopilot, default 600), of real time in a window")
+        ->check(k_non_negative);
+    cli.add_option("--scene", scene,
+                   "Start in this scene instead of the start screen: a name (Start, MainMenu, Loading, GamePlay) "
+                   "or a build index from 0");
+    cli.add_option("--scenario", scenario,
+                   "Run a scenario file headless on an empty in-memory store (unless --data-dir); exit 0 when "
+                   "every step passed, 1 when an expectation failed, 2 for a malformed file");
+    cli.add_option("--data-dir", data_dir, "Keep stored keys (progress, coins, settings) and the log in this folder");
+    cli.add_flag("--fresh", fresh, "Use a new, empty data folder for this run: no progress, default settings");
     cli.add_option("--seed", seed, "Seed of the random generator, for reproducible runs");
-    cli.add_flag("--stats", stats, "Print frame-time percentiles at exit");
+    cli.add_flag("--stats", stats, "Print frame-time percentiles at exit (and draw calls and triangles in a window)");
     cli.add_option("--content", content_dir, "Content folder (default: the game's own)");
     cli.add_flag("--quiet", quiet, "Only warnings and errors on the console");
-    cli.add_option("--screenshot", screenshot, "Window: save a PNG of the screen to this file, then quit");
-    cli.add_option("--at", screenshot_at, "With --screenshot: seconds after start (default 2)")->check(k_non_negative);
-    cli.add_flag("--fullscreen", fullscreen, "Window: start in full screen (F11 toggles)");
+    cli.add_option("--screenshot", screenshot,
+                   "Window: save a PNG of the screen to this file after --at seconds of real time, then quit "
+                   "(unless --seconds keeps the window open longer)");
+    cli.add_option("--at", screenshot_at, "With --screenshot: seconds of real time after start (default 2)")
+        ->check(k_non_negative);
+    cli.add_flag("--fullscreen", fullscreen, "Window: start in full screen (F11 toggles, F3 shows frame figures)");
+    cli.add_option("--touch-pads", touch_pads,
+                   "Window: when the on-screen driving pads show: auto (while you use touch or the mouse, hidden "
+                   "once you drive with keys or a gamepad), on, or off")
+        ->check(CLI::IsMember({"auto", "on", "off"}));
 
     app::ServiceOptions services;
     app::add_service_options(cli, services);
@@ -149,7 +176,7 @@ int run(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     app::AppOptions options;
-    options.headless = headless || autopilot || !scenario.empty();
+    options.headless = headless || !scenario.empty();
     options.fresh = fresh;
     options.seed = seed;
     options.quiet = quiet;
@@ -181,15 +208,36 @@ int run(int argc, char** argv) {
         return status;
     }
 
-    if (autopilot) {
+    if (autopilot && options.headless) {
         const auto report = app::run_autopilot(game, level, seconds > 0 ? seconds : 600.0);
         std::cout << app::describe(report) << "\n";
         if (stats) std::cout << game.stats().summary() << "\n";
         return report.finished ? 0 : 1;
     }
 
+    // --level (and --autopilot, which drives a level) opens the gameplay scene on that level, fresh:
+    // not a checkpoint resume left in the store by an earlier session.
+    const bool open_level = level_option->count() > 0 || autopilot;
+    if (open_level) {
+        game::prefs().set_int("CurrentLevel", level - 1);
+        game::prefs().set_int("ReSpawn", 0);
+    }
+    const std::string first_scene = !scene.empty() ? scene : open_level ? "GamePlay" : "0";
+
     if (!options.headless) {
-        if (!game.start_scene(scene.empty() ? "0" : scene)) return 2;
+        // Drives whichever car is active once the HUD is up (GO), for as long as the window is open.
+        std::unique_ptr<app::DrivingDriver> driver;
+        if (autopilot) {
+            driver = std::make_unique<app::DrivingDriver>(game);
+            const auto& cfg = game.config();
+            if (cfg.contains("autopilot") && cfg["autopilot"].is_object() &&
+                cfg["autopilot"].value("ready_object", std::string()) != "")
+                driver->set_ready_object(cfg["autopilot"]["ready_object"].get<std::string>());
+            driver->set_autopilot(true);
+        }
+        game.driving_controls().set_pad_visibility(
+            engine::input::pad_visibility_from_name(touch_pads).value_or(engine::input::PadVisibility::automatic));
+        if (!game.start_scene(first_scene)) return 2;
         app::WindowOptions window;
         window.fullscreen = fullscreen;
         window.screenshot = screenshot;
@@ -201,7 +249,7 @@ int run(int argc, char** argv) {
         return status;
     }
 
-    if (!game.start_scene(scene.empty() ? "0" : scene)) return 2;
+    if (!game.start_scene(first_scene)) return 2;
     if (frames < 0 && seconds < 0) seconds = 20;
     if (frames >= 0)
         game.run_frames(frames);

@@ -96,12 +96,25 @@ struct StateVariable {
     }
 };
 
-// Scales so the loudest sample sits at `peak`; a silent clip is left alone.
-void normalise(std::vector<float>& samples, float peak) {
-    float loudest = 0.0f;
-    for (float s : samples) loudest = std::max(loudest, std::fabs(s));
-    if (loudest <= 0.0f) return;
-    const float gain = peak / loudest;
+// Every clip plays at one loudness, so a beep never shouts over the engine and the music: its loudest
+// 50 ms (its momentary loudness) is brought to k_loudness RMS, unless that would push a peak past
+// k_peak_limit. A silent clip is left alone.
+constexpr double k_loudness_window_s = 0.05;
+
+void normalise(std::vector<float>& samples) {
+    if (samples.empty()) return;
+    const std::size_t window = std::clamp<std::size_t>(frames_for(k_loudness_window_s), 1, samples.size());
+    double sum = 0.0, loudest_sum = 0.0;
+    float loudest_peak = 0.0f;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        sum += static_cast<double>(samples[i]) * samples[i];
+        if (i >= window) sum -= static_cast<double>(samples[i - window]) * samples[i - window];
+        if (i + 1 >= window) loudest_sum = std::max(loudest_sum, sum);
+        loudest_peak = std::max(loudest_peak, std::fabs(samples[i]));
+    }
+    const double rms = std::sqrt(std::max(0.0, loudest_sum) / static_cast<double>(window));
+    if (rms <= 0.0 || loudest_peak <= 0.0f) return;
+    const float gain = std::min(static_cast<float>(k_loudness / rms), k_peak_limit / loudest_peak);
     for (float& s : samples) s *= gain;
 }
 
@@ -113,8 +126,8 @@ void fade_edges(std::vector<float>& samples, double fade_in_s, double fade_out_s
     for (std::size_t i = 0; i < out; ++i) samples[samples.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
 }
 
-AudioClip finish(const char* name, std::vector<float> samples, float peak, bool loopable = false) {
-    normalise(samples, peak);
+AudioClip finish(const char* name, std::vector<float> samples, bool loopable = false) {
+    normalise(samples);
     if (!loopable) fade_edges(samples, 0.002, 0.01);
     AudioClip clip;
     clip.name = name;
@@ -158,7 +171,7 @@ AudioClip blast() {
         out[i] = static_cast<float>(low * roar.value + 0.8 * sin_of(thump_phase) * thump.value);
         for (Decay* d : {&darken, &sweep, &roar, &thump}) d->step();
     }
-    return finish("blast", std::move(out), 0.95f);
+    return finish("blast", std::move(out));
 }
 
 AudioClip collision_thud() {
@@ -173,7 +186,7 @@ AudioClip collision_thud() {
         phase += (45.0 + 60.0 * std::exp(-25.0 * t)) / k_rate;
         out[i] = static_cast<float>(sin_of(phase) * std::exp(-12.0 * t) + 0.6 * low * std::exp(-40.0 * t));
     }
-    return finish("colision", std::move(out), 0.9f);
+    return finish("colision", std::move(out));
 }
 
 AudioClip pickup_chime() {
@@ -183,7 +196,7 @@ AudioClip pickup_chime() {
     const std::size_t offset = frames_for(0.08);
     first.resize(offset + second.size(), 0.0f);
     for (std::size_t i = 0; i < second.size(); ++i) first[offset + i] += second[i];
-    return finish("pickup", std::move(first), 0.7f);
+    return finish("pickup", std::move(first));
 }
 
 namespace {
@@ -203,12 +216,12 @@ std::vector<float> beep_tone(double seconds, double hz) {
 }
 }  // namespace
 
-AudioClip countdown_beep() { return finish("beep", beep_tone(0.2, 880.0), 0.6f); }
+AudioClip countdown_beep() { return finish("beep", beep_tone(0.2, 880.0)); }
 
-AudioClip go_beep() { return finish("go", beep_tone(0.55, 1760.0), 0.6f); }
+AudioClip go_beep() { return finish("go", beep_tone(0.55, 1760.0)); }
 
 AudioClip coin_tick() {
-    return finish("coin", bell(0.07, 2500.0, 60.0, {{1.0, 1.0}, {1.48, 0.5}}), 0.5f);
+    return finish("coin", bell(0.07, 2500.0, 60.0, {{1.0, 1.0}, {1.48, 0.5}}));
 }
 
 AudioClip boost_whoosh() {
@@ -226,7 +239,7 @@ AudioClip boost_whoosh() {
         }
         out[i] = filter.band_pass(noise.next(), 0.5f) * envelope;
     }
-    return finish("boost", std::move(out), 0.8f);
+    return finish("boost", std::move(out));
 }
 
 AudioClip engine_hum() {
@@ -245,7 +258,7 @@ AudioClip engine_hum() {
         const double rumble = 0.15 * sin_of(base * 0.25 * t);
         out[i] = static_cast<float>(s * pulse + rumble);
     }
-    return finish("engine", std::move(out), 0.5f, true);
+    return finish("engine", std::move(out), true);
 }
 
 AudioClip water_splash() {
@@ -265,11 +278,11 @@ AudioClip water_splash() {
         const double bubble = t > 0.1 ? 0.25 * sin_of(bubble_phase) * std::exp(-30.0 * chirp_t) : 0.0;
         out[i] = static_cast<float>(hiss * std::exp(-4.0 * t) * std::min(1.0, t / 0.01) + bubble * std::exp(-3.0 * t));
     }
-    return finish("splash", std::move(out), 0.8f);
+    return finish("splash", std::move(out));
 }
 
 AudioClip ui_click() {
-    return finish("click", bell(0.03, 1500.0, 180.0, {{1.0, 1.0}, {2.7, 0.4}}), 0.5f);
+    return finish("click", bell(0.03, 1500.0, 180.0, {{1.0, 1.0}, {2.7, 0.4}}));
 }
 
 AudioClip menu_music() {
@@ -315,7 +328,7 @@ AudioClip menu_music() {
         if (b % 2 == 0) add_note(b * beat, 2.0 * beat, bass[static_cast<std::size_t>(b / 4)], 0.35, 1.5);
     }
     for (std::size_t n = 0; n < melody.size(); ++n) add_note(n * beat / 2.0, beat / 2.0, melody[n], 0.3, 4.0);
-    return finish("music", std::move(out), 0.6f, true);
+    return finish("music", std::move(out), true);
 }
 
 std::vector<AudioClip> builtin_clips() {

@@ -7,6 +7,12 @@
 
 namespace engine::audio::synth {
 
+// The one loudness of every built-in clip: the RMS of its loudest 50 ms. About the level of the
+// engine and the music under play, so a one-shot stands out by its sound, not by its volume.
+inline constexpr float k_loudness = 0.12f;
+// No sample goes past this, even where the loudness would ask for more (short, spiky clips).
+inline constexpr float k_peak_limit = 0.95f;
+
 // Each call gives the same samples (the noise is seeded), at 48 kHz mono within -1..1.
 AudioClip blast();
 AudioClip collision_thud();

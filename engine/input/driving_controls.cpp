@@ -1,6 +1,8 @@
 // Picks the active phone control scheme and merges it with the keyboard, gamepads and scripted input.
 #include "engine/input/driving_controls.h"
 
+#include <cmath>
+
 #include <spdlog/spdlog.h>
 
 namespace engine::input {
@@ -34,6 +36,51 @@ void DrivingControls::set_on_screen_enabled(bool enabled) {
     reset_schemes();
 }
 
+std::optional<PadVisibility> pad_visibility_from_name(std::string_view name) {
+    if (name == "auto") return PadVisibility::automatic;
+    if (name == "on") return PadVisibility::always;
+    if (name == "off") return PadVisibility::never;
+    return std::nullopt;
+}
+
+void DrivingControls::set_held(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    reset_schemes();
+    actions_ = idle_;
+}
+
+bool DrivingControls::pads_visible() const {
+    switch (pad_visibility_) {
+        case PadVisibility::always: return true;
+        case PadVisibility::never: return false;
+        case PadVisibility::automatic: return touch_in_use_;
+    }
+    return touch_in_use_;
+}
+
+void DrivingControls::note_device_used(const InputState& in) {
+    // A finger or a mouse press brings the pads back; a key or a pad button or stick puts them away.
+    bool touched = in.mouse_pressed(MouseButton::left);
+    for (const Finger& f : in.fingers()) touched = touched || f.began;
+    bool device = false;
+    for (const GamepadState& pad : in.gamepads()) {
+        for (bool pressed : pad.pressed) device = device || pressed;
+    }
+    if (!device) {
+        static constexpr SDL_GameControllerAxis k_axes[] = {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY,
+                                                            SDL_CONTROLLER_AXIS_TRIGGERLEFT,
+                                                            SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
+        for (SDL_GameControllerAxis a : k_axes) device = device || std::abs(in.gamepad_axis(a)) > 0.5f;
+    }
+    if (!device) {
+        const DrivingActions keys = keyboard_actions(in);
+        device = keys.throttle > 0.0f || keys.brake > 0.0f || keys.steer != 0.0f || keys.handbrake || keys.nitro;
+    }
+    if (touched) touch_in_use_ = true;
+    else if (device) touch_in_use_ = false;
+}
+
 void DrivingControls::reset_schemes() {
     buttons_.reset();
     tilt_.reset();
@@ -53,6 +100,11 @@ const DrivingActions& DrivingControls::scheme_actions() const {
 }
 
 void DrivingControls::update(const InputState& in, const CanvasMapping& mapping, float dt) {
+    note_device_used(in);
+    if (held_) {
+        actions_ = idle_;
+        return;
+    }
     if (on_screen_enabled_) {
         switch (type_) {
             case ControlType::buttons: buttons_.update(in, mapping, dt); break;

@@ -6,10 +6,20 @@
 #include "engine/input/tilt_scheme.h"
 #include "engine/input/wheel_scheme.h"
 
+#include <optional>
+#include <string_view>
+
 namespace engine::input {
 
 // The vehicle controller's mobile control types.
 enum class ControlType { buttons = 0, tilt = 1, wheel = 2, joystick = 3 };
+
+// When the on-screen pads are drawn: automatic shows them while the player uses touch (or the mouse)
+// and hides them once a key or a gamepad is used; always and never are the player's override.
+enum class PadVisibility { automatic, always, never };
+
+// "auto", "on" or "off"; anything else is nullopt.
+std::optional<PadVisibility> pad_visibility_from_name(std::string_view name);
 
 class DrivingControls {
 public:
@@ -26,7 +36,17 @@ public:
     void set_on_screen_enabled(bool enabled);
     bool on_screen_enabled() const { return on_screen_enabled_; }
 
-    // Keyboard, gamepads and scripted actions always count; per axis the strongest source wins,
+    // While held (a cut scene, the count-down before GO) no source drives: the actions read idle and the
+    // on-screen schemes let go of what they held, so nothing carries over once released.
+    void set_held(bool held);
+    bool held() const { return held_; }
+
+    void set_pad_visibility(PadVisibility visibility) { pad_visibility_ = visibility; }
+    PadVisibility pad_visibility() const { return pad_visibility_; }
+    // Whether the on-screen pads are to be drawn now (the last device used, or the override).
+    bool pads_visible() const;
+
+    // Keyboard, gamepads and scripted actions count unless held; per axis the strongest source wins,
     // except that tilt steering yields to any keyboard or gamepad steering, however slight.
     void update(const InputState& in, const CanvasMapping& mapping, float dt);
 
@@ -45,8 +65,13 @@ public:
 private:
     void reset_schemes();
 
+    void note_device_used(const InputState& in);
+
     ControlType type_ = ControlType::buttons;
     bool on_screen_enabled_ = true;
+    bool held_ = false;
+    PadVisibility pad_visibility_ = PadVisibility::automatic;
+    bool touch_in_use_ = true;  // a phone game starts with its pads showing
     ButtonScheme buttons_;
     TiltScheme tilt_;
     WheelScheme wheel_;

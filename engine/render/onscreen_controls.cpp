@@ -1,3 +1,4 @@
+// Draws the phone driving pads of the active scheme over the game.
 #include "engine/render/onscreen_controls.h"
 
 #include <algorithm>
@@ -81,7 +82,8 @@ OnScreenControls* active_onscreen_marker(const Engine& engine) {
 
 void draw_onscreen_controls(ImDrawList* list, const input::DrivingControls& controls, const CanvasMapping& mapping,
                             float opacity, ImFont* font) {
-    if (!list) return;
+    // A player on keys or a gamepad does not want thumb pads over the road (unless the setting asks for them).
+    if (!list || !controls.pads_visible()) return;
     const Painter p{list, mapping, std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f, font};
     switch (controls.control_type()) {
     case input::ControlType::buttons: {

@@ -1,6 +1,7 @@
 // The phone driving controls drawn over the game: the buttons, the wheel or the stick of the active
 // scheme, lit while held. Drawn only while a scene says driving is on (an active OnScreenControls)
-// and the app has the on-screen controls switched on.
+// and the app has the on-screen controls switched on, and hidden while the player drives with keys or a
+// gamepad (see DrivingControls::pads_visible).
 #pragma once
 
 #include "engine/core/component.h"

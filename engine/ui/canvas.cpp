@@ -21,7 +21,8 @@ void Canvas::register_type(TypeRegistry& types) {
     types.add<Canvas>("Canvas")
         .field("sort_order", &Canvas::sort_order)
         .field("reference_resolution", &Canvas::reference_resolution)
-        .field("match_width_or_height", &Canvas::match_width_or_height);
+        .field("match_width_or_height", &Canvas::match_width_or_height)
+        .field("focus_on_show", &Canvas::focus_on_show);
 }
 
 }  // namespace engine::ui

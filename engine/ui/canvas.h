@@ -21,6 +21,10 @@ public:
     int sort_order = 0;
     Vec2 reference_resolution = k_reference_resolution;
     float match_width_or_height = 0.5f;  // 0 matches the width, 1 the height
+    // Menus: keyboard and gamepad players find the focus already on the first button (top-left) when
+    // the canvas shows, rather than after a first key press. Off for in-play canvases, where a pad's A
+    // is the nitro and must never press a HUD button.
+    bool focus_on_show = false;
 
     // Screen pixels per canvas unit for a screen of `screen_px` pixels.
     float scale_for(Vec2 screen_px) const;

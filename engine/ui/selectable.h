@@ -21,7 +21,7 @@ public:
     Vec4 normal_colour{1.0f};
     Vec4 hover_colour{0.96f, 0.96f, 0.96f, 1.0f};
     Vec4 pressed_colour{0.78f, 0.78f, 0.78f, 1.0f};
-    Vec4 disabled_colour{0.78f, 0.78f, 0.78f, 0.5f};
+    Vec4 disabled_colour{0.5f, 0.5f, 0.5f, 0.55f};  // greyed and see-through: plainly not pressable
 
     void set_interactable(bool value) { interactable = value; }
     // The flag, an enabled component and an object active in the scene: what presses and focus need.

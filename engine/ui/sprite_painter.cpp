@@ -74,10 +74,18 @@ void paint_icon(ImDrawList* l, Sprite sprite, const Square& q, ImU32 col) {
         l->AddPolyline(hose, 5, col, 0, q.d(0.06f));
         break;
     }
-    case Sprite::nitro:  // a lightning bolt
-        l->AddTriangleFilled(q.p(0.58f, 0.04f), q.p(0.18f, 0.56f), q.p(0.52f, 0.56f), col);
-        l->AddTriangleFilled(q.p(0.48f, 0.44f), q.p(0.82f, 0.44f), q.p(0.42f, 0.96f), col);
+    case Sprite::nitro: {  // a lightning bolt over its name: a bolt alone reads as anything electric
+        l->AddTriangleFilled(q.p(0.56f, 0.02f), q.p(0.26f, 0.42f), q.p(0.52f, 0.42f), col);
+        l->AddTriangleFilled(q.p(0.48f, 0.34f), q.p(0.74f, 0.34f), q.p(0.44f, 0.74f), col);
+        const float size = q.d(0.24f);
+        if (ImFont* font = ImGui::GetCurrentContext() ? ImGui::GetFont() : nullptr; font && size >= 7.0f) {
+            const char* text = "NITRO";
+            const ImVec2 extent = font->CalcTextSizeA(size, 1e6f, 0.0f, text);
+            const ImVec2 at = q.p(0.5f, 0.87f);
+            l->AddText(font, size, ImVec2(at.x - extent.x * 0.5f, at.y - extent.y * 0.5f), col, text);
+        }
         break;
+    }
     case Sprite::car:
         l->AddQuadFilled(q.p(0.24f, 0.46f), q.p(0.34f, 0.26f), q.p(0.66f, 0.26f), q.p(0.8f, 0.46f), col);
         l->AddRectFilled(q.p(0.05f, 0.44f), q.p(0.95f, 0.72f), col, q.d(0.06f));

@@ -60,6 +60,17 @@ std::vector<Line> layout_lines(const ImFont* font, float px, const std::string& 
     return out;
 }
 
+constexpr float k_locked_label_alpha = 0.45f;
+
+// On a button that cannot be pressed now: the text's object or one of its two nearest parents.
+bool on_locked_button(const Object& o) {
+    int depth = 0;
+    for (const Object* p = &o; p && depth < 3; p = p->parent(), ++depth)
+        for (const Selectable* s : p->get_components<Selectable>())
+            if (s->enabled() && !s->interactable) return true;
+    return false;
+}
+
 }  // namespace
 
 void UiRenderer::draw(Engine& engine, ImDrawList* list, glm::vec2 screen_px, const UiFonts& fonts) const {
@@ -133,8 +144,10 @@ void UiRenderer::draw_text(ImDrawList* list, const Text& text, const UiBox& box,
     if (text.v_align == VAlign::middle) y = box.centre().y - height * 0.5f;
     else if (text.v_align == VAlign::bottom) y = box.max.y - height;
 
-    const ImU32 col = to_u32(text.colour);
-    const ImU32 outline_col = to_u32(text.outline_colour);
+    // The label of a locked button fades with it, so "not now" reads at a glance.
+    const float fade = on_locked_button(text.object()) ? k_locked_label_alpha : 1.0f;
+    const ImU32 col = to_u32(Vec4(Vec3(text.colour), text.colour.a * fade));
+    const ImU32 outline_col = to_u32(Vec4(Vec3(text.outline_colour), text.outline_colour.a * fade));
     const float ow = std::max(1.0f, text.outline_width * scale);
     const float bold_dx = text.bold ? std::max(1.0f, px * 0.035f) : 0.0f;
     static constexpr float k_dirs[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};

@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/back_action.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -53,6 +54,13 @@ std::vector<Candidate> nav_candidates(const UiLayout& layout) {
     }
     std::reverse(out.begin(), out.end());
     return out;
+}
+
+// The element nearest the top-left, where focus starts.
+std::vector<Candidate>::const_iterator top_left(const std::vector<Candidate>& candidates) {
+    return std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
+    });
 }
 
 }  // namespace
@@ -121,6 +129,7 @@ void UiSystem::dispatch_pointer(const UiLayout& layout, const PointerFrame& p) {
         pressed_ = ComponentRef<Selectable>(at.reaches() ? at.selectable : nullptr);
         // Focus is for keys and pads; a pointer user does not want a highlight left behind.
         if (pressed_) set_focus(nullptr);
+        pointer_in_use_ = true;
         if (dynamic_cast<Slider*>(pressed_.get())) drag(layout, p.position_px);
     } else if (p.held && pressed_) {
         if (dynamic_cast<Slider*>(pressed_.get())) drag(layout, p.position_px);
@@ -152,8 +161,10 @@ void UiSystem::dispatch_nav(const UiLayout& layout, const NavFrame& n) {
     const bool any_move = n.up || n.down || n.left || n.right;
     if (!any_move && !n.submit) {
         if (focused_ && !focused_->is_interactable()) set_focus(nullptr);
+        if (!focused_ && !pointer_in_use_) focus_first_on_show(layout);
         return;
     }
+    pointer_in_use_ = false;
     const std::vector<Candidate> candidates = nav_candidates(layout);
     const auto current = std::find_if(candidates.begin(), candidates.end(),
                                       [&](const Candidate& c) { return c.selectable == focused_.get(); });
@@ -161,10 +172,7 @@ void UiSystem::dispatch_nav(const UiLayout& layout, const NavFrame& n) {
         set_focus(nullptr);
         if (!any_move || candidates.empty()) return;
         // The first key press only shows where the focus is: the element nearest the top-left.
-        auto first = std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-            return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
-        });
-        set_focus(first->selectable);
+        set_focus(top_left(candidates)->selectable);
         return;
     }
     if (n.submit) {
@@ -201,6 +209,15 @@ void UiSystem::dispatch_nav(const UiLayout& layout, const NavFrame& n) {
         }
     }
     if (best) set_focus(best->selectable);
+}
+
+void UiSystem::focus_first_on_show(const UiLayout& layout) {
+    const std::vector<Candidate> candidates = nav_candidates(layout);
+    if (candidates.empty()) return;
+    const UiElement* e = layout.find(candidates.front().selectable->object());
+    const Canvas* canvas = e ? layout.canvases()[e->canvas].canvas : nullptr;
+    if (!canvas || !canvas->focus_on_show) return;
+    set_focus(top_left(candidates)->selectable);
 }
 
 void UiSystem::dispatch_back(const UiLayout& layout) {

@@ -66,6 +66,7 @@ private:
     void dispatch_pointer(const UiLayout& layout, const PointerFrame& p);
     void dispatch_nav(const UiLayout& layout, const NavFrame& n);
     void dispatch_back(const UiLayout& layout);
+    void focus_first_on_show(const UiLayout& layout);
     void drag(const UiLayout& layout, Vec2 point_px);
     void refresh_states(const UiLayout& layout);
 
@@ -75,6 +76,7 @@ private:
     ComponentRef<Selectable> focused_;
     ComponentRef<Selectable> pressed_;  // took the press, until release
     ComponentRef<Selectable> hovered_;
+    bool pointer_in_use_ = false;  // the last press came from the pointer: no focus is put up unasked
     EventList on_back_;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/device/device_services.h"
+#include "engine/input/driving_controls.h"
 #include "engine/io/content_loader.h"
 #include "engine/physics/scene_physics.h"
 #include "engine/render/scene_components.h"
@@ -59,6 +60,10 @@ void GameController::set_car_animator(bool enabled) {
     if (auto* a = animator_of(selected_car())) a->set_enabled(enabled);
 }
 
+void GameController::hold_player_input(bool held) {
+    if (auto* controls = engine().service<engine::input::DrivingControls>()) controls->set_held(held);
+}
+
 void GameController::on_create() {
     instance.set(*this);
 
@@ -69,6 +74,8 @@ void GameController::on_create() {
     if (current_level_ >= 0 && current_level_ != read(keys::CurrentLevel))
         write(keys::CurrentLevel, current_level_);
     const bool resumed = read(keys::ReSpawn) != 0;
+    // A resumed level has no intro and no count-down: the car is the player's from the first frame.
+    hold_player_input(!resumed);
 
     for (const ObjectRef& p : player) set_active(p, false);
     if (Object* car = selected_car()) car->set_active(true);
@@ -130,6 +137,11 @@ void GameController::on_start() {
     write(keys::CheckPoint, 0);
 }
 
+void GameController::on_destroy() {
+    // Leaving during an intro or the count-down must not leave the next scene's car without controls.
+    hold_player_input(false);
+}
+
 void GameController::tell_escort_to_start_at_checkpoint() {
     // The helicopter escort belongs to the set-piece module; it is reached by its type name and
     // its flag set through its registered field, so a level without one needs nothing here.
@@ -188,6 +200,7 @@ engine::Routine GameController::CountDown() {
     }
     if (!counterTexts.empty()) set_active(counterTexts[std::min<size_t>(counterTexts.size(), 4) - 1], false);
     set_hud(true);
+    hold_player_input(false);
     // Ends this count-down and any other still running, but never a scene load that Home or Next
     // started meanwhile: that load must complete.
     const std::vector<engine::RoutineHandle> count_downs = std::move(count_downs_);

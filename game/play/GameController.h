@@ -72,6 +72,7 @@ public:
 
     void on_create() override;
     void on_start() override;
+    void on_destroy() override;
     void on_update() override;
 
     // Buttons, sliders and delayed calls.
@@ -120,6 +121,9 @@ private:
     engine::Routine CountDown();
     engine::Routine LoadScene(std::string name);
     void set_car_animator(bool enabled);
+    // The intros are cut scenes and the count-down is a count-down: the player's controls drive
+    // nothing until GO.
+    void hold_player_input(bool held);
     void start_count_down();
     void tell_escort_to_start_at_checkpoint();
 

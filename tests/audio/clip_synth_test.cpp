@@ -1,5 +1,6 @@
 // Checks the synthesised clips are real, well-behaved sound and that the loops join up.
 #include "engine/audio/clip_library.h"
+#include "engine/audio/clip_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,34 @@ TEST_F(BuiltinClips, EveryClipIsAudibleFiniteAndInRange) {
         EXPECT_GT(std::sqrt(energy / static_cast<double>(clip->samples.size())), 0.01);
     }
     EXPECT_EQ(library->size(), 11u);
+}
+
+// Loudest 50 ms of a clip, as RMS: what a player hears as how loud it is.
+double momentary_loudness(const std::vector<float>& s) {
+    const std::size_t window = std::min<std::size_t>(s.size(), k_mix_rate / 20);
+    double best = 0.0;
+    for (std::size_t start = 0; start + window <= s.size(); start += window / 4 + 1) {
+        double sum = 0.0;
+        for (std::size_t i = start; i < start + window; ++i) sum += static_cast<double>(s[i]) * s[i];
+        best = std::max(best, sum / static_cast<double>(window));
+    }
+    return std::sqrt(best);
+}
+
+TEST_F(BuiltinClips, EveryClipPlaysAtOneLoudness) {
+    // The "go" beep once measured 0.44 RMS against 0.10 for the level around it.
+    for (const char* name : {"blast", "colision", "pickup", "beep", "go", "coin", "boost", "engine", "splash",
+                             "click", "music"}) {
+        SCOPED_TRACE(name);
+        const auto clip = library->get(name);
+        ASSERT_NE(clip, nullptr);
+        const double loudness = momentary_loudness(clip->samples);
+        EXPECT_GT(loudness, synth::k_loudness * 0.75);
+        EXPECT_LT(loudness, synth::k_loudness * 1.25);
+        float peak = 0.0f;
+        for (float v : clip->samples) peak = std::max(peak, std::fabs(v));
+        EXPECT_LE(peak, synth::k_peak_limit + 1e-6f);
+    }
 }
 
 TEST_F(BuiltinClips, LoopsJoinWithoutAJump) {

@@ -480,13 +480,13 @@ TEST_F(MenuPlay, ArrowKeysAndEnterReachPlayThenQuit) {
     ASSERT_NO_FATAL_FAILURE(wait_for_menu(saw_start));
     move_to_px(5, map_.height - 5);  // the pointer rests on the background, away from every button
 
-    // The first arrow only shows the focus, on the top-most button (Play); the next ones move it.
+    // The menu shows the focus from its first frame, on the top-most button (Play); arrows move it.
     const auto focus_after = [&](const char* k, Spot s, double width) {
         key(k);
         return wait_for([&](const Frame& f) { return focus_on(f, s, width); }, 15s);
     };
-    ASSERT_TRUE(focus_after("Down", k_play, 340)) << "the first arrow did not show the focus on Play\n"
-                                                  << failure_context("focus-play");
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return focus_on(f, k_play, 340); }, 15s))
+        << "the menu did not show the focus on Play before any key\n" << failure_context("focus-play");
     EXPECT_TRUE(focus_after("Down", k_cars, 340)) << failure_context("focus-cars");
     EXPECT_FALSE(focus_on(last_, k_play, 340)) << "two buttons show the focus\n" << failure_context("focus-two");
     EXPECT_TRUE(focus_after("Down", k_settings, 340)) << failure_context("focus-settings");

@@ -162,3 +162,62 @@ TEST(DrivingControls, SwitchingOffOnScreenControlsLetsGoOfThem) {
     controls.update(in.state(), CanvasMapping{}, 1.0f / 60.0f);
     EXPECT_FLOAT_EQ(controls.actions().throttle, 0.0f);
 }
+
+TEST(DrivingControls, HeldControlsDriveNothingUntilReleased) {
+    ScriptedInput in;
+    DrivingControls controls;
+    const glm::vec2 throttle = controls.buttons().layout().pedals.throttle.centre();
+    controls.set_held(true);
+    // Every source at once: keys, a pad's trigger, a finger on the throttle and scripted actions.
+    frame(in, [&](ScriptedInput& s) {
+        s.set_key(SDL_SCANCODE_UP, true);
+        s.connect_gamepad(true);
+        s.set_gamepad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1.0f);
+        s.touch_down(1, throttle);
+        s.set_actions({1.0f, 0.0f, 1.0f, true, true});
+    });
+    for (int i = 0; i < 10; ++i) {
+        controls.update(in.state(), CanvasMapping{}, 1.0f / 60.0f);
+        frame(in);
+    }
+    expect_actions(controls.actions(), {}, "held");
+
+    // At GO what is still held drives at once.
+    controls.set_held(false);
+    controls.update(in.state(), CanvasMapping{}, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(controls.actions().throttle, 1.0f);
+}
+
+TEST(DrivingControls, PadsShowWithTouchAndHideWithKeysOrGamepad) {
+    struct Step {
+        const char* what;
+        std::function<void(ScriptedInput&)> act;
+        bool visible;
+    };
+    const Step steps[] = {
+        {"start", [](ScriptedInput&) {}, true},
+        {"a key", [](ScriptedInput& s) { s.set_key(SDL_SCANCODE_W, true); }, false},
+        {"key let go", [](ScriptedInput& s) { s.set_key(SDL_SCANCODE_W, false); }, false},
+        {"a finger", [](ScriptedInput& s) { s.touch_down(1, {100, 100}); }, true},
+        {"finger up", [](ScriptedInput& s) { s.touch_up(1); }, true},
+        {"a pad button", [](ScriptedInput& s) { s.connect_gamepad(true); s.set_gamepad_button(SDL_CONTROLLER_BUTTON_A, true); }, false},
+        {"a mouse press", [](ScriptedInput& s) { s.set_gamepad_button(SDL_CONTROLLER_BUTTON_A, false); s.set_mouse_button(MouseButton::left, true); }, true},
+        {"a pad trigger", [](ScriptedInput& s) { s.set_mouse_button(MouseButton::left, false); s.set_gamepad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1.0f); }, false},
+    };
+    ScriptedInput in;
+    DrivingControls controls;
+    for (const Step& step : steps) {
+        frame(in, step.act);
+        controls.update(in.state(), CanvasMapping{}, 1.0f / 60.0f);
+        EXPECT_EQ(controls.pads_visible(), step.visible) << step.what;
+    }
+    // The setting wins over the device in use.
+    controls.set_pad_visibility(PadVisibility::always);
+    EXPECT_TRUE(controls.pads_visible());
+    controls.set_pad_visibility(PadVisibility::never);
+    frame(in, [](ScriptedInput& s) { s.touch_down(2, {50, 50}); });
+    controls.update(in.state(), CanvasMapping{}, 1.0f / 60.0f);
+    EXPECT_FALSE(controls.pads_visible());
+    EXPECT_EQ(pad_visibility_from_name("auto"), PadVisibility::automatic);
+    EXPECT_EQ(pad_visibility_from_name("sometimes"), std::nullopt);
+}

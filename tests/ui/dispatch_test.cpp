@@ -156,6 +156,26 @@ TEST_F(Grid, ArrowsVisitEveryButtonAndEnterPressesTheFocusedOne) {
     EXPECT_TRUE(cells[3]->has_focus());
 }
 
+TEST_F(Grid, AMenuCanvasShowsItsFocusFromTheFirstFrameUntilThePointerIsUsed) {
+    // Without the flag (an in-play canvas) nothing is focused until a key asks for it.
+    ui.update(engine, {}, {});
+    EXPECT_EQ(focus(), "");
+
+    engine.find_by_name("Levels")->get_component<Canvas>()->focus_on_show = true;
+    ui.update(engine, {}, {});
+    EXPECT_EQ(focus(), "L0");
+    nav({.right = true});  // the first key already moves
+    EXPECT_EQ(focus(), "L1");
+
+    // A tap takes the highlight away and it stays away until a key or the pad is used again.
+    tap({800, 500});
+    ui.update(engine, {}, {});
+    EXPECT_EQ(focus(), "");
+    EXPECT_EQ(clicked, (std::vector<std::string>{"L2"}));
+    nav({.down = true});
+    EXPECT_EQ(focus(), "L0");
+}
+
 TEST_F(Grid, NavigationSkipsLockedButtonsAndStaysOnTheTopmostCanvas) {
     cells[1]->interactable = false;
     nav({.right = true});
