@@ -10,6 +10,7 @@
 #include "app/scenario_runner.h"
 #include "app/watched_objects.h"
 #include "engine/core/engine.h"
+#include "engine/input/driving_controls.h"
 #include "packages/vehicle/autopilot.h"
 #include "packages/vehicle/vehicle_controller.h"
 
@@ -88,7 +89,9 @@ void DrivingDriver::input(engine::Engine& e) {
     }
     if (!pilot_) {
         pilot_ = std::make_unique<Autopilot>(*c, *line);
-        pilot_->ready = [this] {
+        pilot_->ready = [this, &e] {
+            // Like the player, the autopilot waits for GO (a resumed level turns the HUD on early).
+            if (auto* controls = e.service<engine::input::DrivingControls>(); controls && controls->held()) return false;
             if (ready_object_.empty()) return true;
             engine::Object* o = ready_watch_->find(ready_object_);
             return !o || o->active_in_hierarchy();

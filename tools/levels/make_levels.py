@@ -541,6 +541,13 @@ class Level:
 
     def roads(self):
         joint = mesh("cylinder", (ROAD_WIDTH + 0.8, 0.02, ROAD_WIDTH + 0.8), colour=[0.16, 0.16, 0.17, 1], shadows=False)
+        # A lead-in piece behind the spawn, so the car starts on the road rather than on the grass.
+        h0 = self.line.headings[0]
+        x0, z0 = self.line.points[0]
+        r0 = math.radians(h0)
+        self.add("Roads", obj("Road0", position=(x0 - math.sin(r0) * SEGMENT, 0.02, z0 - math.cos(r0) * SEGMENT),
+                              euler=(0, h0, 0),
+                              components=mesh("road", (ROAD_WIDTH, 1, SEGMENT), colour=self.theme["road"], shadows=False)))
         for i, h in enumerate(self.line.headings):
             x, z = self.line.points[i]
             self.add("Roads", obj("Road%d" % (i + 1), position=(x, 0.02, z), euler=(0, h, 0),
@@ -910,7 +917,7 @@ class Level:
                       obj("CarryPoint", position=(0, -(4.0 - SPAWN_HEIGHT), 0))]
         animator = dict(comp("Animator", controller="helicopter"), enabled=False)
         heli = obj("Helicopter", components=comps(animator), children=heli_parts)
-        cam = obj("HeliCam", position=(-38, 14, 40), euler=(12, 70, 0), components=comps(comp("Camera", priority=10)))
+        cam = obj("HeliCam", position=(-14, 8, -18), euler=(10, 22, 0), components=comps(comp("Camera", priority=10)))
         return obj("Intro", position=(0, 4.0, 0), children=[heli, cam])
 
 
