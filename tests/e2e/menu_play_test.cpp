@@ -226,7 +226,7 @@ protected:
         char pattern[] = "/tmp/hazardrun-menu-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        data_ = dir_ / "data";  // does not exist yet: a first start
+        data_ = dir_ / "data";  // does not exist yet
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         x_ = std::make_unique<XClient>(display_->name());
         if (!x_->ok()) GTEST_SKIP() << "cannot open X display " << display_->name();
@@ -239,6 +239,12 @@ protected:
 
     void start_game(const std::vector<std::string>& extra = {}) {
         log_ = dir_ / "game.log";
+        // The consent panel was answered on an earlier start: these tests are about the menu and play.
+        if (!fs::exists(data_)) {
+            ASSERT_EQ(run_tool(shell_quote(HR_HAZARDRUN_BIN) + " --quiet --data-dir " + shell_quote(data_.string()) +
+                               " prefs set Privacy int 1 >/dev/null 2>&1"),
+                      0);
+        }
         std::vector<std::string> args{HR_HAZARDRUN_BIN, "--data-dir", data_.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         game_ = std::make_unique<Child>(args, log_);
@@ -264,9 +270,24 @@ protected:
             if (!game_->running()) return false;
             last_ = capture();
             if (!last_.empty() && seen(last_)) return true;
+            // Panels carry interstitials (stand-in ads that fill): a player closes them, so does the test.
+            if (!last_.empty() && full_screen_ad(last_)) close_ad(last_);
             std::this_thread::sleep_for(250ms);
         }
         return false;
+    }
+
+    // A full-screen stand-in ad: the dark card with the orange strip across the whole width.
+    static bool full_screen_ad(const Frame& f) {
+        const int y = static_cast<int>(f.height * 0.63);
+        const Rgb card = f.at(f.width / 2, f.height / 2);
+        return is_orange(f.at(f.width / 50, y)) && is_orange(f.at(f.width / 2, y)) &&
+               is_orange(f.at(f.width - f.width / 50, y)) && card.r < 60 && card.g < 70 && card.b < 90;
+    }
+    // Its close control sits 33 dp in from the top-right corner (the shorter side is 360 dp).
+    void close_ad(const Frame& f) {
+        const double dp = std::min(f.width, f.height) / 360.0;
+        click_at_px(static_cast<int>(f.width - 33 * dp), static_cast<int>(33 * dp));
     }
 
     // Every probe point around a spot (offsets from its centre) in the colour family.

@@ -26,8 +26,7 @@ TEST(WindowBehindAnAd, TheGameIsHeldAndMutedWhileAFullScreenAdShows) {
         options.quiet = true;
         app::GameApp game(options);
         ASSERT_TRUE(game.start_scene("0"));
-        services::AdStage stage(false);
-        game.engine().set_service<services::AdStage>(&stage);
+        services::AdStage& stage = game.ad_stage();  // the one the window loop draws and asks
         game.mixer().set_master_volume(0.8f);
         services::Presentation p;
         p.network = "A";
@@ -64,7 +63,6 @@ TEST(WindowBehindAnAd, TheGameIsHeldAndMutedWhileAFullScreenAdShows) {
             EXPECT_FLOAT_EQ(quietest.load(), 0.8f);
         }
         EXPECT_FLOAT_EQ(game.mixer().master_volume(), 0.8f);  // the game's own volume is back
-        game.engine().set_service<services::AdStage>(nullptr);
     }
     SDL_Quit();
 }
