@@ -82,7 +82,7 @@ def prefabs():
     p = {}
     hand = {"ArmR": [obj("Hand", position=HAND)]}
     p["characters/thrower"] = obj("Thrower", tag="public", components=comps(
-        comp("Animator", controller="spectator"),
+        comp("Animator", controller="onlooker"),
         comp("CharacterAI", reactiveDistance=THROWER_REACT, attackingDistance=THROWER_ATTACK, throwPower=THROW_POWER,
              objectTransform="ArmR/Hand",
              objectsToBeThrown=["Throwables/Bottle", "Throwables/Tyre", "Throwables/Crate"],
@@ -90,7 +90,7 @@ def prefabs():
         comp("CapsuleCollider", radius=0.3, height=1.8, center=[0, 0.9, 0])),
         children=person(SHIRTS[0], 1, hand) + [throwables()])
     p["characters/taunter"] = obj("Taunter", tag="public", components=comps(
-        comp("Animator", controller="spectator"),
+        comp("Animator", controller="onlooker"),
         comp("CharacterAITaunters", idleAnimations=IDLES, tauntAnimations=TAUNTS, victoryAnimations=VICTORIES),
         comp("CapsuleCollider", radius=0.3, height=1.8, center=[0, 0.9, 0])),
         children=person(SHIRTS[1], 2))
