@@ -6,11 +6,14 @@
 #include "engine/core/engine.h"
 #include "engine/core/reflection.h"
 #include "engine/ui/image.h"
+#include "game/ads/RewardedVideoManager.h"
+#include "game/ads/outside_services.h"
 #include "game/play/car_body.h"
 #include "game/play/GameController.h"
 #include "game/play/PlayerController.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
+#include "packages/service_support/ad_stage.h"
 
 namespace game {
 
@@ -46,10 +49,52 @@ void Respawn::ResPawnPlayer_OnCoins() {
     engine().load_scene(k_gameplay_build_index);
 }
 
+namespace {
+
+// Runs on the level controller while the loading panel covers the game for a respawn video. The
+// reward reloads the level, which ends this routine with its scene; a video closed early (or one
+// that fails) grants nothing, and the player would otherwise wait on a full loading bar for ever,
+// so once the video is over and no reload came, the respawn panel comes back.
+engine::Routine give_panel_back_unless_rewarded(engine::Engine& e, engine::ObjectRef loading, engine::ObjectRef respawn) {
+    co_await engine::wait_while([&e] {
+        const services::AdStage* stage = outside_services(e).stage;
+        return stage && stage->holds_game();
+    });
+    const double ended = e.time().realtime_since_startup;
+    co_await engine::wait_until([&e, ended] { return e.time().realtime_since_startup - ended >= Respawn::k_reward_grace_s; });
+    spdlog::info("Respawn: the video ended without a reward; the respawn panel is back");
+    set_active(loading, false);
+    set_active(respawn, true);
+}
+
+}  // namespace
+
 void Respawn::ReSpwanOnVideo() {
-    // No rewarded video can be shown in this build: the panel stays up (its button shows the
-    // notice) and nothing is granted.
-    spdlog::info("{}: no rewarded video available; the respawn panel stays", describe());
+    RewardedVideoManager* manager = RewardedVideoManager::Instance.get();
+    if (!manager) {
+        spdlog::warn("{}: no rewarded-video manager is running; no video for \"Respawn\"", describe());
+        OnNoVideo.invoke();
+        return;
+    }
+    manager->ShowAd("Respawn");
+    // A shown video holds the game at once. With neither network ready the panel and its
+    // count-down stay, and the notice says why: a loading panel over nothing would never end.
+    const services::AdStage* stage = outside_services(engine()).stage;
+    if (!stage || !stage->holds_game()) {
+        spdlog::info("{}: no rewarded video is ready; the respawn panel stays", describe());
+        OnNoVideo.invoke();
+        return;
+    }
+    if (!gameController) gameController = engine().find_component<GameController>();
+    cancel_all_calls();
+    if (!gameController) {
+        object().set_active(false);
+        return;
+    }
+    set_active(gameController->RespawnPanel, false);
+    set_active(gameController->loadingPanel, true);
+    gameController->start_routine(
+        give_panel_back_unless_rewarded(engine(), gameController->loadingPanel, gameController->RespawnPanel));
 }
 
 void Respawn::ResPawnPlayer() {
@@ -68,6 +113,7 @@ void Respawn::register_type(engine::TypeRegistry& types) {
         .HR_FIELD(levelFailPanel)
         .HR_FIELD(RespawnPosition)
         .HR_FIELD(player)
+        .HR_FIELD(OnNoVideo)
         .HR_METHOD(ResPawnPlayer_OnCoins)
         .HR_METHOD(ReSpwanOnVideo)
         .HR_METHOD(ResPawnPlayer)

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/reflection.h"
 #include "engine/core/refs.h"
+#include "engine/core/routine.h"
 #include "engine/core/registration.h"
 
 namespace engine::ui {
@@ -27,6 +29,8 @@ public:
     engine::ObjectRef levelFailPanel;
     engine::ObjectRef RespawnPosition;
     std::vector<engine::ObjectRef> player;
+    // Raised when no rewarded video could be shown (the panel's "no video" notice); the panel stays.
+    engine::EventList OnNoVideo;
 
     void on_enable() override;
 
@@ -34,6 +38,10 @@ public:
     void ReSpwanOnVideo();
     void ResPawnPlayer();
     void RespwanCount();
+
+    // How long, in wall seconds, the loading panel waits after a video ends for its reward to
+    // reload the level before it gives the respawn panel back.
+    static constexpr double k_reward_grace_s = 1.0;
 
 private:
     GameController* gameController = nullptr;
