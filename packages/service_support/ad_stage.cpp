@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <imgui.h>
+#include <spdlog/spdlog.h>
 
 namespace services {
 
@@ -16,6 +17,15 @@ constexpr float k_control_dp = 44.0f;  // close and skip controls: a thumb-sized
 
 bool inside(const AdStage::Rect& r, glm::vec2 p) {
     return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
+}
+
+const char* kind_name(AdKind kind) {
+    switch (kind) {
+    case AdKind::interstitial: return "interstitial";
+    case AdKind::video: return "video";
+    case AdKind::rewarded: return "rewarded video";
+    }
+    return "?";
 }
 
 }  // namespace
@@ -35,6 +45,7 @@ AdStage::AdStage(bool auto_end) : auto_end_(auto_end) {}
 bool AdStage::present(Presentation p) {
     std::lock_guard lock(mutex_);
     if (current_) return false;
+    spdlog::info("stand-in ad: network {} unit \"{}\" ({}) shows", p.network, p.unit, kind_name(p.kind));
     current_ = Current{std::move(p)};
     return true;
 }
@@ -61,6 +72,8 @@ bool AdStage::end_current(AdEnd how) {
 void AdStage::finish(AdEnd how, std::unique_lock<std::mutex>& lock) {
     Current c = std::move(*current_);
     current_.reset();
+    spdlog::info("stand-in ad: network {} unit \"{}\" ({}) ended ({})", c.p.network, c.p.unit, kind_name(c.p.kind),
+                 to_string(how));
     // A rewarded video ended as finished earns its reward even if a test cut it short.
     const bool reward_now = c.p.kind == AdKind::rewarded && how == AdEnd::finished && !c.rewarded;
     lock.unlock();

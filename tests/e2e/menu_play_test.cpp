@@ -1,6 +1,8 @@
 // Plays the front of the real `hazardrun` in a window on a private X display, as a player would:
 // mouse clicks through the menu into the first training level, keys to drive, the pause, and a
-// window close; and the menu's keyboard focus from the arrow keys to Play and on to Quit.
+// window close; the menu's keyboard focus from the arrow keys to Play and on to Quit; and a first
+// start through the consent panel into a level whose car is destroyed twice, with a respawn by
+// rewarded video and a failed level's interstitial closed by a click.
 // Diagnostics: a failing check leaves the last frame it saw as a PPM in the test's /tmp folder.
 // The test reads the window's pixels through Xlib and places the pointer from the menu's layout
 // on the 1280x720 reference canvas, scaled to the window the way the game's canvas scales.
@@ -30,6 +32,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_display.h"
@@ -101,6 +105,39 @@ bool is_orange(Rgb c) { return c.r > 170 && c.g > 80 && c.g < 180 && c.b < 90 &&
 bool is_blue(Rgb c) { return c.b > 150 && c.r < 110 && c.g > 60 && c.g < 160 && c.b > c.g + 40; }
 bool is_white(Rgb c) { return c.r > 215 && c.g > 215 && c.b > 215; }
 bool is_focus_yellow(Rgb c) { return c.r > 220 && c.g > 180 && c.g < c.r && c.b < 120; }
+bool is_green(Rgb c) { return c.g > 120 && c.r < 90 && c.b < 110 && c.g > c.r + 60; }
+bool is_purple(Rgb c) { return c.b > 160 && c.r > 100 && c.g < 110 && c.r > c.g + 40; }
+bool alike(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 30; }
+int brightness(Rgb c) { return c.r + c.g + c.b; }
+
+// The game's content with two changes for a test that wants the car destroyed and every ad shown:
+// a wall of burning barrels across level 1's road a little past its checkpoint, and ad units that
+// always fill, with rewarded videos of 8 s.
+void write_test_content(const fs::path& to) {
+    fs::copy(HR_CONTENT_DIR, to, fs::copy_options::recursive);
+    const auto rewrite = [](const fs::path& file, const std::function<void(nlohmann::json&)>& change) {
+        nlohmann::json doc = nlohmann::json::parse(read_text(file));
+        change(doc);
+        std::ofstream(file) << doc.dump(1);
+    };
+    rewrite(to / "prefabs/levels/level00.json", [](nlohmann::json& level) {
+        for (auto& group : level["children"]) {
+            if (group.value("name", "") != "Hurdles") continue;
+            // Across the road and well beyond its edges, so that a car a little off the line meets it too.
+            for (int i = 0; i < 24; ++i)
+                group["children"].push_back({{"prefab", "setpieces/hurdle_fire"},
+                                             {"name", "TestWall" + std::to_string(i)},
+                                             {"position", {-10.0 + i, 0.0, 146.0}}});
+        }
+    });
+    rewrite(to / "config/ad_networks.json", [](nlohmann::json& inventory) {
+        for (const char* network : {"A", "U"}) {
+            for (auto& [name, unit] : inventory[network]["units"].items()) unit.erase("probability");
+            for (auto& [name, creative] : inventory[network]["creatives"].items())
+                if (creative.contains("length_s") && (name == "reward" || name == "rewarded")) creative["length_s"] = 8;
+        }
+    });
+}
 
 // The X side of the test: the game window's pixels and its close button.
 class XClient {
@@ -215,6 +252,12 @@ constexpr Spot k_pause_resume{-160, 40};   // 300x64, blue
 constexpr Spot k_pause_settings{160, 40};  // 300x64, blue
 constexpr Spot k_pause_replay{-160, -60};  // 300x64, orange
 constexpr Spot k_pause_home{160, -60};     // 300x64, orange
+constexpr Spot k_consent_accept{150, -220};   // 300x72, green (content/scenes/start.json)
+constexpr Spot k_consent_privacy{-150, -220}; // 300x72, slate
+constexpr Spot k_respawn_coins{-155, -110};   // 290x64, blue (content/scenes/gameplay.json)
+constexpr Spot k_respawn_video{155, -110};    // 290x64, purple
+constexpr Spot k_fail_replay{-130, -40};      // 240x64, blue
+constexpr Spot k_fail_home{130, -40};         // 240x64, blue
 
 class MenuPlay : public ::testing::Test {
 protected:
@@ -239,8 +282,8 @@ protected:
 
     void start_game(const std::vector<std::string>& extra = {}) {
         log_ = dir_ / "game.log";
-        // The consent panel was answered on an earlier start: these tests are about the menu and play.
-        if (!fs::exists(data_)) {
+        // The consent panel was answered on an earlier start, unless the test is about a first start.
+        if (consent_answered_ && !fs::exists(data_)) {
             ASSERT_EQ(run_tool(shell_quote(HR_HAZARDRUN_BIN) + " --quiet --data-dir " + shell_quote(data_.string()) +
                                " prefs set Privacy int 1 >/dev/null 2>&1"),
                       0);
@@ -277,12 +320,13 @@ protected:
         return false;
     }
 
-    // A full-screen stand-in ad: the dark card with the orange strip across the whole width.
+    // A full-screen stand-in ad: a dark card with a strip of its bright accent across the whole width.
     static bool full_screen_ad(const Frame& f) {
         const int y = static_cast<int>(f.height * 0.63);
         const Rgb card = f.at(f.width / 2, f.height / 2);
-        return is_orange(f.at(f.width / 50, y)) && is_orange(f.at(f.width / 2, y)) &&
-               is_orange(f.at(f.width - f.width / 50, y)) && card.r < 60 && card.g < 70 && card.b < 90;
+        const Rgb left = f.at(f.width / 50, y), middle = f.at(f.width / 2, y), right = f.at(f.width - f.width / 50, y);
+        return alike(left, middle) && alike(middle, right) && brightness(middle) > brightness(card) + 200 &&
+               card.r < 60 && card.g < 70 && card.b < 90;
     }
     // Its close control sits 33 dp in from the top-right corner (the shorter side is 360 dp).
     void close_ad(const Frame& f) {
@@ -330,6 +374,18 @@ protected:
     }
     bool level_screen(const Frame& f) const {
         return plate(f, k_level01, {{-55, 30}, {-55, -30}, {55, 30}}, is_blue);
+    }
+    bool consent_panel(const Frame& f) const {
+        const std::initializer_list<Spot> ends = {{125, 0}, {-125, 28}, {125, -28}};
+        return plate(f, k_consent_accept, ends, is_green) && !full_screen_ad(f);
+    }
+    bool respawn_panel(const Frame& f) const {
+        const std::initializer_list<Spot> ends = {{120, 0}, {-100, 26}, {100, -26}};
+        return plate(f, k_respawn_video, ends, is_purple) && plate(f, k_respawn_coins, ends, is_blue);
+    }
+    bool fail_panel(const Frame& f) const {
+        const std::initializer_list<Spot> ends = {{100, 0}, {-90, 26}, {90, -26}};
+        return plate(f, k_fail_replay, ends, is_blue) && plate(f, k_fail_home, ends, is_blue) && !respawn_panel(f);
     }
     bool pause_panel(const Frame& f) const {
         // Clear of each button's icon (left) and label (middle).
@@ -394,6 +450,23 @@ protected:
             << "the main menu did not show\n" << failure_context("menu");
     }
 
+    // From the main screen through Play, Training and level 1's button to the level's HUD.
+    void into_level_one() {
+        click(k_play);
+        ASSERT_TRUE(wait_for([&](const Frame& f) { return mode_screen(f); }, 30s))
+            << "Play did not open the mode screen\n" << failure_context("mode");
+        click(k_training);
+        ASSERT_TRUE(wait_for([&](const Frame& f) { return level_screen(f); }, 30s))
+            << "Training did not open the level screen\n" << failure_context("levels");
+        click(k_level01);
+
+        // Through the loading scene into the level; the HUD shows once the intro hands over.
+        ASSERT_TRUE(wait_for([&](const Frame& f) { return !level_screen(f); }, 30s))
+            << "level 1's button did not leave the level screen\n" << failure_context("level-click");
+        ASSERT_TRUE(wait_for([&](const Frame& f) { return hud_pause_sign(f) && f.distinct_colours(64) >= 32; }, 180s))
+            << "the level's HUD did not show\n" << failure_context("hud");
+    }
+
     std::string stored(const std::string& key_name) {
         int status = 0;
         std::string out = run_capture(shell_quote(HR_HAZARDRUN_BIN) + " --data-dir " + shell_quote(data_.string()) +
@@ -410,6 +483,7 @@ protected:
     Window window_ = 0;
     CanvasMap map_;
     Frame last_;
+    bool consent_answered_ = true;
 };
 
 TEST_F(MenuPlay, MouseIntoTheFirstLevelDrivePauseAndCloseTheWindow) {
@@ -418,19 +492,7 @@ TEST_F(MenuPlay, MouseIntoTheFirstLevelDrivePauseAndCloseTheWindow) {
     ASSERT_NO_FATAL_FAILURE(wait_for_menu(saw_start));
     EXPECT_TRUE(saw_start) << "the start scene's loading panel was never seen before the menu";
 
-    click(k_play);
-    ASSERT_TRUE(wait_for([&](const Frame& f) { return mode_screen(f); }, 30s))
-        << "Play did not open the mode screen\n" << failure_context("mode");
-    click(k_training);
-    ASSERT_TRUE(wait_for([&](const Frame& f) { return level_screen(f); }, 30s))
-        << "Training did not open the level screen\n" << failure_context("levels");
-    click(k_level01);
-
-    // Through the loading scene into the level; the HUD shows once the intro hands over.
-    ASSERT_TRUE(wait_for([&](const Frame& f) { return !level_screen(f); }, 30s))
-        << "level 1's button did not leave the level screen\n" << failure_context("level-click");
-    ASSERT_TRUE(wait_for([&](const Frame& f) { return hud_pause_sign(f) && f.distinct_colours(64) >= 32; }, 180s))
-        << "the level's HUD did not show\n" << failure_context("hud");
+    ASSERT_NO_FATAL_FAILURE(into_level_one());
 
     // Drive: throttle and steering held; the picture moves while the car does.
     move_to_px(map_.width / 2, map_.height - 5);  // pointer off the HUD's buttons
@@ -534,6 +596,61 @@ TEST_F(MenuPlay, ArrowKeysAndEnterReachPlayThenQuit) {
     const std::string output = read_text(log_);
     EXPECT_NE(output.find("quit requested"), std::string::npos) << output;
     EXPECT_EQ(output.find("device: opening"), std::string::npos) << "a store page was opened on the way\n" << output;
+}
+
+// A first start as a player meets it: the consent panel comes first, the splash and the menu after
+// Accept. In this test's level 1 the car driven straight on runs into burning barrels past the
+// checkpoint: the respawn panel's video button plays a rewarded video, whose reward brings the car
+// back at the checkpoint; the barrels destroy it again, with no checkpoint since the level fails,
+// and the fail panel's interstitial goes at a click on its close control.
+TEST_F(MenuPlay, FirstStartConsentThenRespawnByVideoAndAFailedLevelsInterstitial) {
+    const fs::path content = dir_ / "content";
+    ASSERT_NO_FATAL_FAILURE(write_test_content(content));
+    consent_answered_ = false;
+    ASSERT_NO_FATAL_FAILURE(start_game({"--content", content.string()}));
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return consent_panel(f); }, 120s))
+        << "a first start did not ask for consent\n" << failure_context("consent");
+    click(k_consent_accept);
+    bool saw_start = false;
+    ASSERT_NO_FATAL_FAILURE(wait_for_menu(saw_start));
+    ASSERT_NO_FATAL_FAILURE(into_level_one());
+
+    const auto drive_into_the_barrels = [&](const std::function<bool(const Frame&)>& until) {
+        move_to_px(map_.width / 2, map_.height - 5);
+        hold("w Up", true);
+        const bool seen = wait_for(until, 120s);
+        hold("w Up", false);
+        return seen;
+    };
+    ASSERT_TRUE(drive_into_the_barrels([&](const Frame& f) { return respawn_panel(f); }))
+        << "the car was not destroyed past the checkpoint\n" << failure_context("respawn-panel");
+    click(k_respawn_video);
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return full_screen_ad(f); }, 15s))
+        << "the respawn panel's video button showed no video\n" << failure_context("respawn-video");
+    // The test closes the video once its close control shows, at the end: the reward reloads the level.
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return !full_screen_ad(f) && hud_pause_sign(f) && !respawn_panel(f); }, 90s))
+        << "the video's reward did not bring the car back\n" << failure_context("respawned");
+
+    ASSERT_TRUE(drive_into_the_barrels([&](const Frame& f) { return full_screen_ad(f); }))
+        << "no interstitial showed when the level failed\n" << failure_context("fail-ad");
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return fail_panel(f) && !full_screen_ad(f); }, 60s))
+        << "the interstitial did not close at a click, or the fail panel did not show\n" << failure_context("fail-panel");
+
+    ASSERT_TRUE(x_->request_close(window_));
+    ASSERT_TRUE(game_->wait(120s)) << read_text(log_);
+    EXPECT_TRUE(game_->exited_cleanly()) << game_->describe_exit() << "\n" << read_text(log_);
+    const std::string output = read_text(log_);
+    EXPECT_EQ(stored("Privacy"), "int 1");
+    for (const char* line : {"(rewarded video) ended (finished)", "VideoIsStarted"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    // The last ad was the fail panel's, ended by the click on its close control (after a video that
+    // played to its end, the network hears "finished").
+    const size_t last_ad = output.rfind("stand-in ad:");
+    ASSERT_NE(last_ad, std::string::npos);
+    const std::string last = output.substr(last_ad, output.find('\n', last_ad) - last_ad);
+    EXPECT_TRUE(last.find("ended (closed)") != std::string::npos || last.find("ended (finished)") != std::string::npos)
+        << last;
+    EXPECT_EQ(last.find("rewarded"), std::string::npos) << last;
 }
 
 }  // namespace
