@@ -47,6 +47,7 @@ void Selectable::register_type(TypeRegistry& types) {
         .field("hover_colour", &Selectable::hover_colour)
         .field("pressed_colour", &Selectable::pressed_colour)
         .field("disabled_colour", &Selectable::disabled_colour)
+        .field("focus_first", &Selectable::focus_first)
         .method("set_interactable", &Selectable::set_interactable);
 }
 

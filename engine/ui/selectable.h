@@ -22,6 +22,9 @@ public:
     Vec4 hover_colour{0.96f, 0.96f, 0.96f, 1.0f};
     Vec4 pressed_colour{0.78f, 0.78f, 0.78f, 1.0f};
     Vec4 disabled_colour{0.5f, 0.5f, 0.5f, 0.55f};  // greyed and see-through: plainly not pressable
+    // Where keyboard and gamepad focus starts when this element's screen shows, instead of the
+    // element nearest the top-left (which on most screens is the back button).
+    bool focus_first = false;
 
     void set_interactable(bool value) { interactable = value; }
     // The flag, an enabled component and an object active in the scene: what presses and focus need.

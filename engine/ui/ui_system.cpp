@@ -56,8 +56,11 @@ std::vector<Candidate> nav_candidates(const UiLayout& layout) {
     return out;
 }
 
-// The element nearest the top-left, where focus starts.
-std::vector<Candidate>::const_iterator top_left(const std::vector<Candidate>& candidates) {
+// Where focus starts: the element marked to take it first, else the one nearest the top-left.
+std::vector<Candidate>::const_iterator starting_point(const std::vector<Candidate>& candidates) {
+    const auto marked = std::find_if(candidates.begin(), candidates.end(),
+                                     [](const Candidate& c) { return c.selectable->focus_first; });
+    if (marked != candidates.end()) return marked;
     return std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
     });
@@ -171,8 +174,8 @@ void UiSystem::dispatch_nav(const UiLayout& layout, const NavFrame& n) {
     if (current == candidates.end()) {
         set_focus(nullptr);
         if (!any_move || candidates.empty()) return;
-        // The first key press only shows where the focus is: the element nearest the top-left.
-        set_focus(top_left(candidates)->selectable);
+        // The first key press only shows where the focus is.
+        set_focus(starting_point(candidates)->selectable);
         return;
     }
     if (n.submit) {
@@ -217,7 +220,7 @@ void UiSystem::focus_first_on_show(const UiLayout& layout) {
     const UiElement* e = layout.find(candidates.front().selectable->object());
     const Canvas* canvas = e ? layout.canvases()[e->canvas].canvas : nullptr;
     if (!canvas || !canvas->focus_on_show) return;
-    set_focus(top_left(candidates)->selectable);
+    set_focus(starting_point(candidates)->selectable);
 }
 
 void UiSystem::dispatch_back(const UiLayout& layout) {

@@ -176,6 +176,18 @@ TEST_F(Grid, AMenuCanvasShowsItsFocusFromTheFirstFrameUntilThePointerIsUsed) {
     EXPECT_EQ(focus(), "L0");
 }
 
+TEST_F(Grid, AButtonMarkedToTakeTheFocusFirstBeatsTheTopLeftOne) {
+    // A screen whose top-left element is its back button starts on its main action instead.
+    cells[4]->focus_first = true;
+    nav({.up = true});
+    EXPECT_EQ(focus(), "L4");
+    // Locked, it cannot take the focus: the top-left one does.
+    ui.set_focus(nullptr);
+    cells[4]->interactable = false;
+    nav({.up = true});
+    EXPECT_EQ(focus(), "L0");
+}
+
 TEST_F(Grid, NavigationSkipsLockedButtonsAndStaysOnTheTopmostCanvas) {
     cells[1]->interactable = false;
     nav({.right = true});
