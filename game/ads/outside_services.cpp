@@ -22,7 +22,11 @@ void MainHandoff::operator()(std::function<void()> fn) const {
 }
 
 void log_guarded_failure(const engine::Component& self, const std::exception& e) {
-    spdlog::error("{}: {}", self.describe(), e.what());
+    // A long-lived ad object or a service missing is what a run opened straight into a later scene
+    // looks like (--level, --scene): the start scene that makes them never ran. The game goes on
+    // without ads there, so it is worth a warning, not an error.
+    if (dynamic_cast<const ServiceMissing*>(&e)) spdlog::warn("{}: {}", self.describe(), e.what());
+    else spdlog::error("{}: {}", self.describe(), e.what());
 }
 
 void log_guarded_failure(const engine::Component& self, const std::string& what) {
