@@ -38,7 +38,8 @@ void scale_mesh(MeshData& mesh, const Vec3& scale) {
     mesh = std::move(scaled);
 }
 
-// One part of a composed model as a mesh of its own, drawn about the model's origin.
+// One part of a composed model as a mesh of its own, drawn about the part's pivot: an object placed
+// at the pivot shows the part where the model has it, and turning the object turns it about its joint.
 MeshData model_part(const Model& model, const std::string& part, bool& found) {
     MeshData out;
     const ModelPart* p = model.part(part);
@@ -53,7 +54,7 @@ MeshData model_part(const Model& model, const std::string& part, bool& found) {
     for (uint32_t i : sm.indices) {
         if (remap[i] < 0) {
             remap[i] = static_cast<int>(out.positions.size());
-            out.positions.push_back(only.positions[i]);
+            out.positions.push_back(only.positions[i] - p->pivot);
             if (!only.normals.empty()) out.normals.push_back(only.normals[i]);
             if (!only.uvs.empty()) out.uvs.push_back(only.uvs[i]);
             if (!only.colours.empty()) out.colours.push_back(only.colours[i]);

@@ -61,8 +61,10 @@ public:
 // plane: x, y, z; cylinder, cone, capsule: diameter, height, -; sphere: diameter; road: width, -,
 // length). The fixed models (tree, rock, barrel, traffic_cone, car_wheel and the model parts) take
 // `size` as a scale, 1 being their natural size; checkpoint_arch and finish_banner scale their
-// 10 x 5 m frame by x and y. Content naming an unknown shape fails to load; one set from code is
-// logged with the object and drawn as a box.
+// 10 x 5 m frame by x and y. A model part is drawn about its joint (the part's pivot in the model:
+// the neck, a hip, a shoulder, a rotor hub), so its object goes at that pivot and a rotation of the
+// object swings the part about the joint. Content naming an unknown shape fails to load; one set
+// from code is logged with the object and drawn as a box.
 // Every shape is also available in the mesh data API below for game code.
 class MeshFilter : public Component {
 public:

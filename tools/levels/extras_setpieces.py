@@ -72,12 +72,7 @@ DARK = [0.12, 0.12, 0.13, 1]
 
 
 def helicopter_parts(colour=None):
-    look = {"colour": colour} if colour else {}
-    return [o("Body", components=mesh("helicopter:body", (1, 1, 1), **look)),
-            o("Tail", components=mesh("helicopter:tail", (1, 1, 1), **look)),
-            o("MainRotor", position=(0, 2.55, 0), components=mesh("helicopter:main_rotor", (1, 1, 1)) + [
-                c("Animator", controller="rotor")]),
-            o("TailRotor", components=mesh("helicopter:tail_rotor", (1, 1, 1)))]
+    return ml.helicopter_parts(colour=colour, rotor=[c("Animator", controller="rotor")])
 
 
 def warning_strip(depth=3.0, colour=(0.95, 0.8, 0.15, 1)):
@@ -117,8 +112,8 @@ def prefabs():
     p["wreck_drop"] = o("WreckDrop", components=[c("helicarhurd", dmgcar="Wreck"), zone()], children=[
         o("Wreck", position=(6.4, 10, 24), euler=(0, 70, 12), tag="hurdlehard", components=[
             c("Rigidbody", mass=900.0, use_gravity=False), box((1.9, 1.3, 4.2), (0, 0.65, 0))], children=[
-            o("Body", components=mesh("car:body", (1, 1, 1), colour=[0.35, 0.3, 0.28, 1])),
-            o("Cabin", components=mesh("car:cabin", (1, 1, 1), colour=[0.3, 0.3, 0.3, 1])),
+            ml.model_part("Body", "car:body", colour=[0.35, 0.3, 0.28, 1]),
+            ml.model_part("Cabin", "car:cabin", colour=[0.3, 0.3, 0.3, 1]),
             o("Smoke", position=(0, 1.0, 0.8), components=[effect("smoke", playing=True)]),
         ]),
         o("Cable", position=(6.4, 14.5, 24), components=mesh("cylinder", (0.06, 7.0, 0.06), colour=DARK)),

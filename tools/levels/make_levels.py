@@ -221,16 +221,39 @@ def spark(at):
                                                       material="emissive", shadows=False))
 
 
+# Where each part of the composed models turns, in the model's space (feet, wheels and skids at
+# y = 0). A part shape is drawn about this point, so its object goes here: the part shows where the
+# model has it, and a clip turning the object swings the part about its joint.
+PART_PIVOTS = {
+    "person:head": (0, 1.48, 0), "person:torso": (0, 0.9, 0),
+    "person:arm_l": (-0.31, 1.42, 0), "person:arm_r": (0.31, 1.42, 0),
+    "person:leg_l": (-0.12, 0.9, 0), "person:leg_r": (0.12, 0.9, 0),
+    "car:body": (0, 0.6, 0), "car:cabin": (0, 0.85, -0.35),
+    "helicopter:body": (0, 1.5, 0), "helicopter:tail": (0, 1.75, -1.3),
+    "helicopter:main_rotor": (0, 2.55, 0), "helicopter:tail_rotor": (0.25, 1.95, -5.6),
+}
+
+
+def model_part(name, shape, colour=None, components=(), base=(0, 0, 0), **kw):
+    """The object of one model part at its pivot; `base` is where the model's origin sits in the
+    parent (a car body whose origin rides above the ground, say)."""
+    at = [b + p for b, p in zip(base, PART_PIVOTS[shape])]
+    return obj(name, position=at, components=comps(*mesh(shape, (1, 1, 1), colour=colour), *components), **kw)
+
+
 def person_parts(shirt=None):
-    # Parts at the model's pivots: the figure clips swing them about these points.
-    parts = [("Head", "person:head", (0, 1.48, 0)), ("Body", "person:torso", (0, 0.9, 0)),
-             ("ArmL", "person:arm_l", (-0.31, 1.42, 0)), ("ArmR", "person:arm_r", (0.31, 1.42, 0)),
-             ("LegL", "person:leg_l", (-0.12, 0.9, 0)), ("LegR", "person:leg_r", (0.12, 0.9, 0))]
-    out = []
-    for name, shape, at in parts:
-        colour = shirt if (shirt and name in ("Body", "ArmL", "ArmR")) else None
-        out.append(obj(name, position=at, components=mesh(shape, (1, 1, 1), colour=colour)))
-    return out
+    parts = [("Head", "person:head"), ("Body", "person:torso"), ("ArmL", "person:arm_l"),
+             ("ArmR", "person:arm_r"), ("LegL", "person:leg_l"), ("LegR", "person:leg_r")]
+    return [model_part(name, shape, colour=shirt if (shirt and name in ("Body", "ArmL", "ArmR")) else None)
+            for name, shape in parts]
+
+
+def helicopter_parts(colour=None, rotor=None):
+    """Body, tail and rotors; `rotor` is extra components of the main rotor (its spinning animator)."""
+    return [model_part("Body", "helicopter:body", colour=colour),
+            model_part("Tail", "helicopter:tail", colour=colour),
+            model_part("MainRotor", "helicopter:main_rotor", components=rotor or ()),
+            model_part("TailRotor", "helicopter:tail_rotor")]
 
 
 def setpiece_prefabs():
@@ -331,8 +354,7 @@ def setpiece_prefabs():
         comp("Rigidbody", mass=1200.0, is_kinematic=True, use_gravity=False),
         box_collider((1.8, 1.4, 4.2), center=(0, 0.75, 0)),
         comp("PathFollower", speed=9.0, loop=True)),
-        children=[obj("Body", position=(0, 0.6, 0), components=mesh("car:body", (1, 1, 1), colour=[0.2, 0.4, 0.8, 1])),
-                  obj("Cabin", position=(0, 0.85, -0.35), components=mesh("car:cabin", (1, 1, 1)))])
+        children=[model_part("Body", "car:body", colour=[0.2, 0.4, 0.8, 1]), model_part("Cabin", "car:cabin")])
     # People beside the road: hitting one fails the level.
     p["person"] = obj("Person", tag="public", components=comps(
         comp("Animator", controller="figure"),
@@ -909,12 +931,8 @@ class Level:
 
     def intro_helicopter(self):
         # The helicopter carries the car from the spawn 110 m down the road.
-        heli_parts = [obj("Body", components=mesh("helicopter:body", (1, 1, 1))),
-                      obj("Tail", components=mesh("helicopter:tail", (1, 1, 1))),
-                      obj("MainRotor", position=(0, 2.55, 0), components=comps(
-                          *mesh("helicopter:main_rotor", (1, 1, 1)), comp("Animator", controller="rotor"))),
-                      obj("TailRotor", components=mesh("helicopter:tail_rotor", (1, 1, 1))),
-                      obj("CarryPoint", position=(0, -(4.0 - SPAWN_HEIGHT), 0))]
+        heli_parts = helicopter_parts(rotor=[comp("Animator", controller="rotor")]) + [
+            obj("CarryPoint", position=(0, -(4.0 - SPAWN_HEIGHT), 0))]
         animator = dict(comp("Animator", controller="helicopter"), enabled=False)
         heli = obj("Helicopter", components=comps(animator), children=heli_parts)
         cam = obj("HeliCam", position=(-14, 8, -18), euler=(10, 22, 0), components=comps(comp("Camera", priority=10)))
