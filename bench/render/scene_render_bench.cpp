@@ -44,9 +44,13 @@ void build_level(Engine& engine) {
     for (int c = 0; c < 5; ++c) {
         Object& car = engine.create_object("Car" + std::to_string(c));
         car.set_position({float(c) * 4.0f - 8.0f, 0.0f, 10.0f});
-        for (const char* part : {"car:body", "car:cabin"}) {
-            Object& p = engine.create_object(part, &car);
-            p.add_component<MeshFilter>().shape = part;
+        // Each part sits at its joint, as the car prefabs place them.
+        const struct { const char* shape; Vec3 at; } parts[] = {{"car:body", {0.0f, 0.6f, 0.0f}},
+                                                                {"car:cabin", {0.0f, 0.85f, -0.35f}}};
+        for (const auto& part : parts) {
+            Object& p = engine.create_object(part.shape, &car);
+            p.set_local_position(part.at);
+            p.add_component<MeshFilter>().shape = part.shape;
             p.add_component<MeshRenderer>();
         }
         auto& fx = car.add_component<fx::ParticleSystem>();
