@@ -30,15 +30,15 @@ constexpr int k_sheet_scale = 4;  // a shot is this many times a sheet cell on e
 constexpr int k_levels_per_row = 3;
 constexpr int k_gap = 6;  // pixels between levels on the sheet
 constexpr int k_jpeg_quality = 82;
-// After the HUD comes up the car is photographed this much later, on its way.
-constexpr double k_driving_shot_after = 8.0;
 constexpr double k_max_level_seconds = 90.0;
 
 struct Moment {
     const char* name;
     double at;  // game seconds after the load; < 0: after the HUD is up
 };
-constexpr Moment k_moments[] = {{"0.5s", 0.5}, {"2s", 2.0}, {"6s", 6.0}, {"driving", -k_driving_shot_after}};
+// The start (the intro or the count-down), then three shots of the autopilot on its way: the
+// shortest courses take about 15 s to drive, so the last one still shows the road, not the finish.
+constexpr Moment k_moments[] = {{"start", 2.0}, {"drive3s", -3.0}, {"drive8s", -8.0}, {"drive13s", -13.0}};
 constexpr int k_moment_count = static_cast<int>(std::size(k_moments));
 
 struct Image {
@@ -233,8 +233,8 @@ int run_gallery(const std::filesystem::path& dir, GameApp& game, const GalleryOp
          << "body{font-family:sans-serif;background:#181818;color:#eee}td{padding:2px 6px}\n"
          << ".c{display:block;width:" << cell_w << "px;height:" << cell_h
          << "px;background-image:url(contact_sheet.jpg)}\n</style></head><body>\n"
-         << "<h1>Hazard Run: the levels</h1>\n<p>Each level at 0.5 s, 2 s and 6 s after it loads, and "
-         << k_driving_shot_after << " s after the count-down, the autopilot driving.</p>\n"
+         << "<h1>Hazard Run: the levels</h1>\n<p>Each level 2 s after it loads, then 3 s, 8 s and 13 s "
+         << "after the count-down, the autopilot driving.</p>\n"
          << "<p><img src=\"contact_sheet.jpg\" alt=\"contact sheet\" style=\"max-width:100%\"></p>\n<table>\n"
          << "<tr><th>Level</th><th>Theme</th><th>Course</th>";
     for (const Moment& m : k_moments) html << "<th>" << m.name << "</th>";

@@ -69,8 +69,8 @@ TEST(Gallery, TwoLevelsAtEveryMomentOnOneSheet) {
     }
     SDL_Quit();  // before the X server goes
 
-    for (const char* shot : {"level01_0.5s.jpg", "level01_2s.jpg", "level01_6s.jpg", "level01_driving.jpg",
-                             "level02_0.5s.jpg", "level02_driving.jpg"}) {
+    for (const char* shot : {"level01_start.jpg", "level01_drive3s.jpg", "level01_drive8s.jpg", "level01_drive13s.jpg",
+                             "level02_start.jpg", "level02_drive13s.jpg"}) {
         const Picture p = read_picture(dir / shot);
         EXPECT_EQ(p.width, 320) << shot;
         EXPECT_EQ(p.height, 180) << shot;
@@ -80,8 +80,8 @@ TEST(Gallery, TwoLevelsAtEveryMomentOnOneSheet) {
     EXPECT_GT(sheet.width, 2 * 4 * 320 / 4);
 
     // A meadow and a desert canyon: the canyon's sand is redder and less green than the grass.
-    const Picture meadow = read_picture(dir / "level01_driving.jpg");
-    const Picture canyon = read_picture(dir / "level02_driving.jpg");
+    const Picture meadow = read_picture(dir / "level01_drive8s.jpg");
+    const Picture canyon = read_picture(dir / "level02_drive8s.jpg");
     EXPECT_GT(canyon.r - canyon.g, meadow.r - meadow.g + 10.0);
 
     std::ifstream in(dir / "index.html");
@@ -89,7 +89,7 @@ TEST(Gallery, TwoLevelsAtEveryMomentOnOneSheet) {
     page << in.rdbuf();
     EXPECT_NE(page.str().find("Meadow"), std::string::npos);
     EXPECT_NE(page.str().find("Desert canyon"), std::string::npos);
-    EXPECT_NE(page.str().find("level02_driving.jpg"), std::string::npos);
+    EXPECT_NE(page.str().find("level02_drive8s.jpg"), std::string::npos);
     fs::remove_all(dir);
 }
 
