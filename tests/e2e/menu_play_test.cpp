@@ -393,6 +393,11 @@ protected:
         return plate(f, k_pause_resume, ends, is_blue) && plate(f, k_pause_settings, ends, is_blue) &&
                plate(f, k_pause_replay, ends, is_orange) && plate(f, k_pause_home, ends, is_orange);
     }
+    // The level's picture with its HUD and no ad over it (an ad's close control is white in the
+    // same corner as the pause sign).
+    bool in_level(const Frame& f) const {
+        return hud_pause_sign(f) && !full_screen_ad(f) && f.distinct_colours(64) >= 32;
+    }
     // The HUD's pause button, a white sign in the top-right corner (64x64 at -50,-42).
     bool hud_pause_sign(const Frame& f) const {
         int white = 0;
@@ -463,8 +468,13 @@ protected:
         // Through the loading scene into the level; the HUD shows once the intro hands over.
         ASSERT_TRUE(wait_for([&](const Frame& f) { return !level_screen(f); }, 30s))
             << "level 1's button did not leave the level screen\n" << failure_context("level-click");
-        ASSERT_TRUE(wait_for([&](const Frame& f) { return hud_pause_sign(f) && f.distinct_colours(64) >= 32; }, 180s))
+        ASSERT_TRUE(wait_for([&](const Frame& f) { return in_level(f); }, 180s))
             << "the level's HUD did not show\n" << failure_context("hud");
+        // The loading screen's interstitial may still be on its way as the level shows: a moment
+        // later the level must still be there (wait_for closes an ad that came meanwhile).
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(wait_for([&](const Frame& f) { return in_level(f); }, 30s))
+            << "the level's HUD did not stay\n" << failure_context("hud");
     }
 
     std::string stored(const std::string& key_name) {
@@ -533,7 +543,7 @@ TEST_F(MenuPlay, MouseIntoTheFirstLevelDrivePauseAndCloseTheWindow) {
     // Esc is the pause panel's back action: it resumes. Then the window closes as a window
     // manager's close button would close it.
     key("Escape");
-    EXPECT_TRUE(wait_for([&](const Frame& f) { return !pause_panel(f) && hud_pause_sign(f); }, 20s))
+    EXPECT_TRUE(wait_for([&](const Frame& f) { return !pause_panel(f) && in_level(f); }, 20s))
         << "Esc in pause did not resume play\n" << failure_context("resume");
     ASSERT_TRUE(x_->request_close(window_));
     ASSERT_TRUE(game_->wait(120s)) << "the game did not quit on the window's close request\n" << read_text(log_);
@@ -546,7 +556,7 @@ TEST_F(MenuPlay, MouseIntoTheFirstLevelDrivePauseAndCloseTheWindow) {
 // nothing to do yet (no back action shows while the HUD does), so this stays off until it does.
 TEST_F(MenuPlay, EscapePausesPlay) {
     ASSERT_NO_FATAL_FAILURE(start_game({"--scene", "GamePlay"}));
-    ASSERT_TRUE(wait_for([&](const Frame& f) { return hud_pause_sign(f) && f.distinct_colours(64) >= 32; }, 180s))
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return in_level(f); }, 180s))
         << "the level's HUD did not show\n" << failure_context("hud");
     move_to_px(map_.width / 2, map_.height - 5);
     key("Escape");
@@ -628,7 +638,7 @@ TEST_F(MenuPlay, FirstStartConsentThenRespawnByVideoAndAFailedLevelsInterstitial
     ASSERT_TRUE(wait_for([&](const Frame& f) { return full_screen_ad(f); }, 15s))
         << "the respawn panel's video button showed no video\n" << failure_context("respawn-video");
     // The test closes the video once its close control shows, at the end: the reward reloads the level.
-    ASSERT_TRUE(wait_for([&](const Frame& f) { return !full_screen_ad(f) && hud_pause_sign(f) && !respawn_panel(f); }, 90s))
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return in_level(f) && !respawn_panel(f); }, 90s))
         << "the video's reward did not bring the car back\n" << failure_context("respawned");
 
     ASSERT_TRUE(drive_into_the_barrels([&](const Frame& f) { return full_screen_ad(f); }))
