@@ -73,6 +73,16 @@ struct AppOptions {
     std::string analytics_format = "json";  // "json" or "clickhouse"
     std::string analytics_table;          // ClickHouse [db.]table; empty: the default
     std::string beacon_config;            // Beacon remote configuration source; empty: no server
+
+    // A quiet headless run on an in-memory store, as tests and benchmarks play the game.
+    static AppOptions headless_run(std::filesystem::path content) {
+        AppOptions o;
+        o.headless = true;
+        o.in_memory_store = true;
+        o.quiet = true;
+        o.content_dir = std::move(content);
+        return o;
+    }
 };
 
 class GameApp {

@@ -44,11 +44,7 @@ int main(int argc, char** argv) {
     if (levels.empty())
         for (int n = 1; n <= 30; ++n) levels.push_back(n);
     for (int level : levels) {
-        app::AppOptions o;
-        o.headless = true;
-        o.in_memory_store = true;
-        o.quiet = true;
-        o.content_dir = HR_CONTENT_DIR;
+        app::AppOptions o = app::AppOptions::headless_run(HR_CONTENT_DIR);
         app::GameApp game(o);
         const app::AutopilotReport r = app::run_autopilot(game, level, 600.0);
         Fnv f;

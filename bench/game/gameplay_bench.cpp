@@ -20,12 +20,7 @@
 namespace {
 
 app::AppOptions options() {
-    app::AppOptions o;
-    o.headless = true;
-    o.in_memory_store = true;
-    o.quiet = true;
-    o.content_dir = HR_CONTENT_DIR;
-    return o;
+    return app::AppOptions::headless_run(HR_CONTENT_DIR);
 }
 
 // The last level has the longest course and the most set pieces.

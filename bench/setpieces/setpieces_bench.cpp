@@ -28,12 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 app::AppOptions options() {
-    app::AppOptions o;
-    o.headless = true;
-    o.in_memory_store = true;
-    o.quiet = true;
-    o.content_dir = HR_CONTENT_DIR;
-    return o;
+    return app::AppOptions::headless_run(HR_CONTENT_DIR);
 }
 
 double percentile(std::vector<double> v, double q) {

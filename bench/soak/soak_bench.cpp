@@ -32,11 +32,7 @@ double resident_mb() {
 
 void BM_SoakHourOfPlay(benchmark::State& state) {
     for (auto _ : state) {
-        app::AppOptions o;
-        o.headless = true;
-        o.in_memory_store = true;
-        o.quiet = true;
-        o.content_dir = HR_CONTENT_DIR;
+        app::AppOptions o = app::AppOptions::headless_run(HR_CONTENT_DIR);
         app::GameApp game(o);
         const auto t0 = std::chrono::steady_clock::now();
         double played = 0.0;

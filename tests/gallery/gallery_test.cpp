@@ -54,11 +54,7 @@ TEST(Gallery, TwoLevelsAtEveryMomentOnOneSheet) {
     const fs::path dir = fs::temp_directory_path() / ("hazardrun-gallery-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     {
-        app::AppOptions o;
-        o.headless = true;
-        o.in_memory_store = true;
-        o.quiet = true;
-        o.content_dir = HR_CONTENT_DIR;
+        app::AppOptions o = app::AppOptions::headless_run(HR_CONTENT_DIR);
         app::GameApp game(o);
         app::GalleryOptions g;
         g.levels = {1, 2};

@@ -40,11 +40,7 @@ const Zone k_zones[] = {
 };
 
 TEST(CarZones, EachHandlerRunsOncePerEntryAndOncePerExit) {
-    app::AppOptions o;
-    o.headless = true;
-    o.in_memory_store = true;
-    o.quiet = true;
-    o.content_dir = HR_CONTENT_DIR;
+    app::AppOptions o = app::AppOptions::headless_run(HR_CONTENT_DIR);
     app::GameApp game(o);
     engine::Engine& e = game.engine();
     float x = 0.0f;
