@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "app/autopilot_run.h"
@@ -44,8 +43,7 @@ int main(int argc, char** argv) {
     if (levels.empty())
         for (int n = 1; n <= 30; ++n) levels.push_back(n);
     for (int level : levels) {
-        app::AppOptions o = app::AppOptions::headless_run(HR_CONTENT_DIR);
-        app::GameApp game(o);
+        app::GameApp game(app::AppOptions::headless_run(HR_CONTENT_DIR));
         const app::AutopilotReport r = app::run_autopilot(game, level, 600.0);
         Fnv f;
         for (const engine::Object* root : game.engine().roots()) hash_tree(*root, f);

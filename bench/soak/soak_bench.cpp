@@ -32,8 +32,7 @@ double resident_mb() {
 
 void BM_SoakHourOfPlay(benchmark::State& state) {
     for (auto _ : state) {
-        app::AppOptions o = app::AppOptions::headless_run(HR_CONTENT_DIR);
-        app::GameApp game(o);
+        app::GameApp game(app::AppOptions::headless_run(HR_CONTENT_DIR));
         const auto t0 = std::chrono::steady_clock::now();
         double played = 0.0;
         int runs = 0;

@@ -54,8 +54,7 @@ TEST(Gallery, TwoLevelsAtEveryMomentOnOneSheet) {
     const fs::path dir = fs::temp_directory_path() / ("hazardrun-gallery-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     {
-        app::AppOptions o = app::AppOptions::headless_run(HR_CONTENT_DIR);
-        app::GameApp game(o);
+        app::GameApp game(app::AppOptions::headless_run(HR_CONTENT_DIR));
         app::GalleryOptions g;
         g.levels = {1, 2};
         g.width = 320;

@@ -40,8 +40,7 @@ const Zone k_zones[] = {
 };
 
 TEST(CarZones, EachHandlerRunsOncePerEntryAndOncePerExit) {
-    app::AppOptions o = app::AppOptions::headless_run(HR_CONTENT_DIR);
-    app::GameApp game(o);
+    app::GameApp game(app::AppOptions::headless_run(HR_CONTENT_DIR));
     engine::Engine& e = game.engine();
     float x = 0.0f;
     int whole_passes = 0;
