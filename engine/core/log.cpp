@@ -51,10 +51,12 @@ bool g_initialised = false;
 
 }  // namespace
 
-void init_logging(const std::filesystem::path& log_file, bool quiet_console) {
+void init_logging(const std::filesystem::path& log_file, bool quiet_console, bool verbose_console) {
     std::vector<spdlog::sink_ptr> sinks;
     auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-    console->set_level(quiet_console ? spdlog::level::warn : spdlog::level::info);
+    console->set_level(quiet_console     ? spdlog::level::warn
+                       : verbose_console ? spdlog::level::debug
+                                         : spdlog::level::info);
     sinks.push_back(console);
     sinks.push_back(capture_sink());
     if (!log_file.empty()) {

@@ -14,7 +14,9 @@ namespace engine {
 class Object;
 
 // Sets up the default logger: console plus, when `log_file` is given, a file. Idempotent.
-void init_logging(const std::filesystem::path& log_file = {}, bool quiet_console = false);
+// `verbose_console` shows debug lines on the console too (the file always has them).
+void init_logging(const std::filesystem::path& log_file = {}, bool quiet_console = false,
+                  bool verbose_console = false);
 
 // Lines logged since the last call, for the scenario state dump. Kept only while capture is on.
 void set_log_capture(bool on);

@@ -9,15 +9,11 @@
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/render/font_lookup.h"
 #include "engine/render/gl.h"
 #include "engine/render/window.h"
 
 namespace engine::render {
-namespace {
-
-constexpr const char* font_dir = "/usr/share/fonts/truetype/dejavu/";
-
-}  // namespace
 
 std::unique_ptr<ImGuiLayer> ImGuiLayer::create(Window& window, std::string& error) {
     std::unique_ptr<ImGuiLayer> layer(new ImGuiLayer());
@@ -69,13 +65,15 @@ ImGuiLayer::~ImGuiLayer() {
 
 void ImGuiLayer::load_fonts() {
     ImGuiIO& io = ImGui::GetIO();
-    const std::string regular = std::string(font_dir) + "DejaVuSans.ttf";
-    const std::string bold = std::string(font_dir) + "DejaVuSans-Bold.ttf";
+    const std::string regular = find_ui_font(false);
+    const std::string bold = find_ui_font(true);
     for (const auto& [path, into] : {std::pair{regular, &regular_}, std::pair{bold, &bold_}}) {
-        if (!std::filesystem::exists(path)) {
-            spdlog::warn("render: font {} not found; the UI uses ImGui's built-in font", path);
+        if (path.empty()) {
+            spdlog::warn("render: no {} UI font through fontconfig nor DejaVu Sans; the UI uses ImGui's built-in font",
+                         into == &bold_ ? "bold" : "regular");
             continue;
         }
+        spdlog::debug("render: UI font {}", path);
         for (int size : font_sizes) {
             ImFontConfig config;
             config.OversampleH = 1;  // big sizes at 1x keep the atlas small; text stays crisp
