@@ -5,6 +5,6 @@
 
 namespace game {
 
-void register_services_types(engine::TypeRegistry& types);
+void register_cloud_types(engine::TypeRegistry& types);
 
 }  // namespace game
