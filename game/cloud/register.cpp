@@ -1,4 +1,4 @@
-// One place that names every component of game/services for content files.
+// One place that names every component of game/cloud for content files.
 #include "game/cloud/register.h"
 
 #include "game/cloud/AnalyticsSender.h"

@@ -1,4 +1,4 @@
-// Registers the component types of game/services for content files.
+// Registers the component types of game/cloud for content files.
 #pragma once
 
 #include "engine/core/reflection.h"
