@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/reflection.h"
 
 namespace game {
@@ -25,7 +26,7 @@ class HeliMoveWithCar : public engine::Component {
 
 private:
     void hold_station(const engine::Object& car);
-    bool reported_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game
