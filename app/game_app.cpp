@@ -26,6 +26,7 @@
 #include "game/state/prefs.h"
 #include "engine/anim/register.h"
 #include "engine/audio/audio_components.h"
+#include "engine/fx/particle_settings.h"
 #include "engine/fx/register.h"
 #include "engine/physics/scene_physics.h"
 #include "engine/render/scene_components.h"
@@ -172,6 +173,12 @@ void GameApp::create_services() {
     physics_ = std::make_unique<engine::physics::PhysicsSystem>(e);
     try {
         physics_->configure(*loader_->read("config/physics.json"));
+    } catch (const engine::io::ContentError& err) {
+        spdlog::error("{}", err.what());
+    }
+    // Before any scene is read: particle settings in scenes may start from a preset.
+    try {
+        engine::fx::load_particle_presets(*loader_->read("config/particle_presets.json"), "config/particle_presets.json");
     } catch (const engine::io::ContentError& err) {
         spdlog::error("{}", err.what());
     }

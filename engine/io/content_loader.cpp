@@ -193,25 +193,39 @@ std::vector<std::string> ContentLoader::scene_files() const {
 
 namespace {
 
-Vec3 read_vec3(const Json& j, const ContentLocation& w, const char* what) {
+// An object's own keys go through the same codecs as component fields, so a value is checked, and
+// a mistake worded, the same way wherever it stands ("object /A: field tag: expected a string").
+template <class T>
+T read_key(const Json& j, ContentLocation w, std::string_view key) {
+    T v{};
+    FieldContext ctx;
+    w.field = std::string(key);
     try {
-        if (j.is_number()) return Vec3(detail::json_number(j));
-        return Vec3(detail::json_vec(j, 3));
+        FieldCodec<T>::read(v, j, ctx);
     } catch (const FieldError& e) {
-        throw ContentError(w, std::string(what) + ": " + e.what());
+        throw ContentError(w, e.what());
     }
+    return v;
 }
+
+// Position, euler and scale also take one number for all three axes.
+Vec3 read_axes(const Json& j, const ContentLocation& w, std::string_view key) {
+    if (j.is_number()) return Vec3(read_key<float>(j, w, key));
+    return read_key<Vec3>(j, w, key);
+}
+
+// The keys of an object itself, in the order they are applied: a rotation given as a quaternion
+// wins over euler angles.
+const char* const k_property_keys[] = {"tag", "layer", "active", "position", "euler", "rotation", "scale"};
 
 }  // namespace
 
 Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* parent, const std::string& file,
-                                    const std::string& parent_path, Object* file_root, int depth) {
+                                    const std::string& parent_path, Object* file_root, int depth, bool prefab_top) {
     std::string guess = "?";
     if (j.is_object() && j.contains("name") && j["name"].is_string()) guess = j["name"].get<std::string>();
     ContentLocation where{file, parent_path + "/" + guess, "", ""};
     if (!j.is_object()) throw ContentError(where, "an object must be a JSON object, found " + json_preview(j));
-    const bool prefab_top = depth < 0;
-    if (depth < 0) depth = -depth;
     if (depth > 64) throw ContentError(where, "objects nested more than 64 deep");
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (is_comment_key(it.key())) continue;
@@ -235,8 +249,7 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
         }
         st.keep.push_back(doc);
         st.prefab_stack.push_back(name);
-        // depth < 0 marks the top object of a prefab file: its "/..." paths start there.
-        obj = &build_object(st, *doc, parent, pfile, "", nullptr, -(depth + 1));
+        obj = &build_object(st, *doc, parent, pfile, "", nullptr, depth + 1, /*prefab_top=*/true);
         st.prefab_stack.pop_back();
         path = parent_path + "/" + obj->name();
     } else {
@@ -263,34 +276,8 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
         path = parent_path + "/" + obj->name();
         where.object = path;
     }
-    if (auto it = j.find("tag"); it != j.end()) {
-        if (!it->is_string()) throw ContentError(where, "\"tag\" must be a string");
-        obj->set_tag(it->get<std::string>());
-    }
-    if (auto it = j.find("layer"); it != j.end()) {
-        int layer = -1;
-        if (it->is_number_integer()) layer = it->get<int>();
-        if (it->is_string()) layer = engine_.layer_index(it->get<std::string>());
-        if (layer < 0 || layer > 31) throw ContentError(where, "unknown layer " + json_preview(*it));
-        obj->set_layer(layer);
-    }
-    if (auto it = j.find("active"); it != j.end()) {
-        if (!it->is_boolean()) throw ContentError(where, "\"active\" must be true or false");
-        obj->set_active(it->get<bool>());
-    }
-    if (auto it = j.find("position"); it != j.end()) obj->set_local_position(read_vec3(*it, where, "position"));
-    if (auto it = j.find("euler"); it != j.end()) obj->set_local_euler(read_vec3(*it, where, "euler"));
-    if (auto it = j.find("rotation"); it != j.end()) {
-        Quat q;
-        FieldContext ctx;
-        try {
-            FieldCodec<Quat>::read(q, *it, ctx);
-        } catch (const FieldError& e) {
-            throw ContentError(where, std::string("rotation: ") + e.what());
-        }
-        obj->set_local_rotation(q);
-    }
-    if (auto it = j.find("scale"); it != j.end()) obj->set_local_scale(read_vec3(*it, where, "scale"));
+    for (const char* key : k_property_keys)
+        if (auto it = j.find(key); it != j.end()) apply_object_key(*obj, key, *it, where);
 
     if (auto it = j.find("components"); it != j.end()) {
         if (!it->is_array()) throw ContentError(where, "\"components\" must be a list");
@@ -323,6 +310,29 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
     return *obj;
 }
 
+void ContentLoader::apply_object_key(Object& obj, std::string_view key, const Json& value,
+                                     const ContentLocation& where) const {
+    if (key == "tag") {
+        obj.set_tag(read_key<std::string>(value, where, key));
+    } else if (key == "layer") {
+        // A layer by number or by the name config/physics.json gives it.
+        const int layer =
+            value.is_string() ? engine_.layer_index(value.get<std::string>()) : read_key<int>(value, where, key);
+        if (layer < 0 || layer > 31) throw ContentError(where, "unknown layer " + json_preview(value));
+        obj.set_layer(layer);
+    } else if (key == "active") {
+        obj.set_active(read_key<bool>(value, where, key));
+    } else if (key == "position") {
+        obj.set_local_position(read_axes(value, where, key));
+    } else if (key == "euler") {
+        obj.set_local_euler(read_axes(value, where, key));
+    } else if (key == "rotation") {
+        obj.set_local_rotation(read_key<Quat>(value, where, key));
+    } else if (key == "scale") {
+        obj.set_local_scale(read_axes(value, where, key));
+    }
+}
+
 // {"path": "Child/Sub", "active": false, "component": "Type", "fields": {...}}, relative to the instance.
 void ContentLoader::apply_overrides(BuildState& st, const Json& overrides, Object& instance, const std::string& file,
                                     const std::string& in_path) {
@@ -338,18 +348,10 @@ void ContentLoader::apply_overrides(BuildState& st, const Json& overrides, Objec
         for (auto it = o.begin(); it != o.end(); ++it) {
             const std::string& k = it.key();
             if (k == "path" || k == "component" || k == "fields" || is_comment_key(k)) continue;
-            if (k == "active" && it->is_boolean()) {
-                target->set_active(it->get<bool>());
-            } else if (k == "position") {
-                target->set_local_position(read_vec3(*it, w, "position"));
-            } else if (k == "euler") {
-                target->set_local_euler(read_vec3(*it, w, "euler"));
-            } else if (k == "scale") {
-                target->set_local_scale(read_vec3(*it, w, "scale"));
-            } else if (k == "tag" && it->is_string()) {
-                target->set_tag(it->get<std::string>());
-            } else if (k == "name" && it->is_string()) {
-                target->set_name(it->get<std::string>());
+            if (k == "active" || k == "position" || k == "euler" || k == "scale" || k == "tag") {
+                apply_object_key(*target, k, *it, w);
+            } else if (k == "name") {
+                target->set_name(read_key<std::string>(*it, w, "name"));
             } else {
                 throw ContentError(w, "override: unknown or mistyped key \"" + k + "\"");
             }

@@ -47,8 +47,10 @@ public:
 private:
     struct Pending;
     struct BuildState;
+    // `prefab_top`: `j` is the top object of a prefab file, the object its "/..." paths start from.
     Object& build_object(BuildState& st, const Json& j, Object* parent, const std::string& file,
-                         const std::string& file_path, Object* file_root, int depth);
+                         const std::string& file_path, Object* file_root, int depth, bool prefab_top = false);
+    void apply_object_key(Object& obj, std::string_view key, const Json& value, const ContentLocation& where) const;
     void apply_overrides(BuildState& st, const Json& overrides, Object& instance, const std::string& file,
                          const std::string& in_path);
     void set_fields(BuildState& st);

@@ -167,6 +167,15 @@ TEST_F(LoaderTest, EachKindOfMistakeNamesFileObjectComponentAndField) {
         {R"([{"tag": "x"}])", "every object needs a \"name\""},
         {R"([{"name": "A", "postion": [0, 0, 0]}])", "object /A: unknown key \"postion\""},
         {R"([{"name": "A", "layer": "Nowhere"}])", "unknown layer"},
+        // An object's own keys are read by the component fields' codecs, and worded the same way.
+        {R"([{"name": "A", "tag": 3}])", "object /A: field tag: expected a string"},
+        {R"([{"name": "A", "active": "yes"}])", "object /A: field active: expected true or false"},
+        {R"([{"name": "A", "layer": 2.5}])", "object /A: field layer: expected a whole number"},
+        {R"([{"name": "A", "scale": [1, 2]}])", "object /A: field scale: expected a list of 3 numbers"},
+        {R"([{"name": "A", "rotation": "up"}])", "object /A: field rotation:"},
+        {R"([{"name": "A", "position": 2, "scale": 0.5, "layer": 9}])", ""},
+        {R"([{"name": "A", "prefab": "props/crate", "overrides": [{"active": 1}]}])",
+         "field active: expected true or false"},
         {R"([{"name": "A", "prefab": "props/crate", "overrides": [{"path": "Nope", "active": false}]}])",
          "override: no object at \"Nope\""},
     };
