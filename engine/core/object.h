@@ -42,6 +42,8 @@ public:
     bool active_in_hierarchy() const { return active_in_hierarchy_ && !destroyed_; }
     void set_active(bool active);
     bool is_destroyed() const { return destroyed_; }
+    // The object has been active in the scene at some point (its creation hooks have run).
+    bool has_been_active() const { return awakened_; }
 
     // Hierarchy.
     Object* parent() const { return parent_; }
