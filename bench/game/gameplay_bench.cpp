@@ -1,7 +1,7 @@
 // The game as a player's phone would run it, minus drawing: how long the level scene takes to
-// load, what a frame of logic and physics costs while the autopilot drives the heaviest level (with
-// all thirty levels built, as the game has them, and with only the active one, to show that the
-// inactive levels cost nothing), and how fast a whole autopilot run goes.
+// load, what a frame of logic and physics costs while the autopilot drives the level with the most
+// set pieces (with every level's content built, and with the played level's only, as the game
+// builds it), the same comparison for every level, and how fast a whole autopilot run goes.
 //   build/release/bench/game/gameplay_bench
 #include <benchmark/benchmark.h>
 
@@ -23,8 +23,10 @@ app::AppOptions options() {
     return app::AppOptions::headless_run(HR_CONTENT_DIR);
 }
 
-// The last level has the longest course and the most set pieces.
-constexpr int k_heaviest_level = 30;
+// Level 29 has the most set pieces (twice level 30's): `hazardrun levels` lists them per level.
+constexpr int k_heaviest_level = 29;
+// Past the count-down (7.8 s) into the driving, on every level but the two with intros.
+constexpr int k_warm_up_frames = 600;
 
 void BM_LoadGamePlayScene(benchmark::State& state) {
     app::GameApp game(options());
@@ -41,9 +43,41 @@ void BM_LoadGamePlayScene(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGamePlayScene)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// One GamePlay frame while the autopilot drives level 30. Argument 0: the scene as the game builds
-// it, all thirty levels; 1: the other 29 levels destroyed after the set-up, so the scene holds the
-// active level only. The ratio of the two medians is what the inactive levels cost.
+struct FrameTimes {
+    double median = 0.0, p99 = 0.0;  // seconds
+    size_t objects = 0;
+};
+
+// `frames` GamePlay frames of level `level` while the autopilot drives, after the warm-up. With
+// `all_built`, every level's content is built at the start, as if the scene had built it all.
+FrameTimes time_frames(int level, bool all_built, int frames, benchmark::State* state = nullptr) {
+    app::GameApp game(options());
+    engine::Engine& e = game.engine();
+    game::prefs().set_int("CurrentLevel", level - 1);
+    app::DrivingDriver driver(game);
+    driver.set_autopilot(true);
+    game.start_scene("GamePlay");
+    if (all_built) e.build_deferred_parts();
+    game.run_frames(k_warm_up_frames);
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        e.run_headless_frame();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (state) state->SetIterationTime(times.back());
+    }
+    std::sort(times.begin(), times.end());
+    FrameTimes out;
+    out.median = times[times.size() / 2];
+    out.p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    out.objects = e.object_count();
+    return out;
+}
+
+// One GamePlay frame while the autopilot drives level 29. Argument 0: every level's content
+// built; 1: the played level's only, as the game has it. The ratio of the two is what the levels
+// not played cost (BM_BuiltLevelsCost has it for every level).
 void BM_GamePlayFrame(benchmark::State& state) {
     const bool only_active = state.range(0) == 1;
     app::GameApp game(options());
@@ -52,13 +86,8 @@ void BM_GamePlayFrame(benchmark::State& state) {
     app::DrivingDriver driver(game);
     driver.set_autopilot(true);
     game.start_scene("GamePlay");
-    game.run_frames(2);
-    if (only_active)
-        if (engine::Object* levels = e.find_by_path("/Levels"))
-            for (engine::Object* level : levels->children())
-                if (!level->active_self()) e.destroy(*level);
-    // Past the intro and count-down, into the driving (which lasts past the 1 800 timed frames).
-    game.run_frames(600);
+    if (!only_active) e.build_deferred_parts();
+    game.run_frames(k_warm_up_frames);
     std::vector<double> times;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -77,13 +106,31 @@ void BM_GamePlayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePlayFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1800);
 
-// One whole autopilot run; the counters are the run's own frame-time percentiles and its speed in
-// game seconds per second of wall time.
-void BM_AutopilotHeaviestLevel(benchmark::State& state) {
+// For level N (the argument): frame median and p99 with every level built ÷ the same with the
+// played level only, each from 1 200 frames of the same stretch of the same run.
+void BM_BuiltLevelsCost(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const FrameTimes all = time_frames(level, true, 1200);
+        const FrameTimes one = time_frames(level, false, 1200);
+        state.SetIterationTime(all.median * 1200);
+        state.counters["all_median_us"] = all.median * 1e6;
+        state.counters["one_median_us"] = one.median * 1e6;
+        state.counters["ratio_median"] = one.median > 0.0 ? all.median / one.median : 0.0;
+        state.counters["ratio_p99"] = one.p99 > 0.0 ? all.p99 / one.p99 : 0.0;
+        state.counters["all_objects"] = static_cast<double>(all.objects);
+        state.counters["one_objects"] = static_cast<double>(one.objects);
+    }
+}
+BENCHMARK(BM_BuiltLevelsCost)->DenseRange(1, 30)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One whole autopilot run of level 30 (the longest course); the counters are the run's own
+// frame-time percentiles and its speed in game seconds per second of wall time.
+void BM_AutopilotLevel30(benchmark::State& state) {
     for (auto _ : state) {
         app::GameApp game(options());
         const auto t0 = std::chrono::steady_clock::now();
-        const auto report = app::run_autopilot(game, k_heaviest_level, 600.0);
+        const auto report = app::run_autopilot(game, 30, 600.0);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const auto& stats = game.stats();
         state.counters["finished"] = report.finished ? 1 : 0;
@@ -100,7 +147,7 @@ void BM_AutopilotHeaviestLevel(benchmark::State& state) {
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_AutopilotHeaviestLevel)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_AutopilotLevel30)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
