@@ -184,7 +184,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
 
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
-    bool running = true, shot_taken = options.screenshot.empty();
+    bool running = true, shot_taken = options.screenshot.empty(), first_frame_logged = false;
     int status = 0;
     auto render_counts = std::make_unique<RenderCounts>();
     while (running) {
@@ -266,6 +266,13 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (options.quit_after >= 0 && elapsed >= options.quit_after) running = false;
         // A frame held by an ad that ended during it drew nothing: nothing to show.
         if (!held || ads->holds_game()) window->swap();
+        if (!first_frame_logged && render_system.frames_rendered() > 0) {
+            // On the monotonic clock, so that first_frame_bench can time it from the launch.
+            first_frame_logged = true;
+            spdlog::info("window: first frame on screen at {:.4f} s (monotonic), {:.0f} ms into the frame loop",
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+                         seconds_since(start) * 1000.0);
+        }
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);
