@@ -10,7 +10,7 @@
 
 #include "app/game_app.h"
 #include "app/scenario/registry.h"
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "app/watched_objects.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
