@@ -423,6 +423,17 @@ TEST(VehicleScene, FollowCameraChasesTheActiveCarAndPullsInAtWalls) {
     s.seconds(0.5);
     EXPECT_GT(cam_object.position().z, p.z - 3.3f);
 
+    // A thin post just beside the line from the car to the camera: a single ray slips past it, the
+    // camera's ball does not, so the view never clips into it.
+    s.engine.destroy(wall);
+    s.seconds(2.0);
+    EXPECT_LT(cam_object.position().z, p.z - 5.0f) << "back out once the wall is gone";
+    Object& post = s.engine.create_object("Post");
+    post.set_position(p + Vec3(0.25f, 0.0f, -3.0f));
+    post.add_component<ph::BoxCollider>().size = {0.1f, 10.0f, 0.1f};
+    s.seconds(0.5);
+    EXPECT_GT(cam_object.position().z, p.z - 3.0f);
+
     follow.lose_target();
     const Vec3 left = cam_object.position();
     car.set_input_override(throttle());
