@@ -15,6 +15,7 @@ void Text::register_type(TypeRegistry& types) {
         .field("outline_width", &Text::outline_width)
         .field("bold", &Text::bold)
         .field("raycast_target", &Text::raycast_target)
+        .field("run_in", &Text::run_in)
         .method("set_text", &Text::set_text);
 }
 

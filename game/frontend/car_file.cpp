@@ -46,6 +46,10 @@ std::optional<CarFileInfo> read_car_file(const engine::Engine& engine, const std
                          k_card_speed_max_kmh);
         info.handling = bar(number_or(params, "friction_slip", defaults.friction_slip), k_card_grip_min, k_card_grip_max);
         info.nitrous = bar(number_or(params, "nitro_factor", defaults.nitro_factor), k_card_nitro_min, k_card_nitro_max);
+        const float mass = number_or(params, "mass", defaults.mass);
+        const float force = number_or(params, "engine_force", defaults.engine_force);
+        info.acceleration = mass > 0.0f ? bar(force / mass, k_card_accel_min, k_card_accel_max) : 0.0f;
+        info.weight = bar(mass, k_card_weight_min_kg, k_card_weight_max_kg);
         return info;
     } catch (const engine::io::ContentError& e) {
         spdlog::error("showroom: {}", e.what());
