@@ -16,6 +16,7 @@ void Text::register_type(TypeRegistry& types) {
         .field("bold", &Text::bold)
         .field("raycast_target", &Text::raycast_target)
         .field("run_in", &Text::run_in)
+        .field("line_height", &Text::line_height)
         .method("set_text", &Text::set_text);
 }
 

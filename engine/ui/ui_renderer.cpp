@@ -78,6 +78,8 @@ void UiRenderer::draw(Engine& engine, ImDrawList* list, glm::vec2 screen_px, con
     const UiLayout layout = UiLayout::build(engine, screen_px);
     const auto& elements = layout.elements();
     // Texts set at the start of another text's paragraph are drawn there, not in their own box.
+    const UiSystem* ui = engine.service<UiSystem>();
+    const float text_scale = ui ? ui->text_scale() : 1.0f;
     std::vector<const Object*> run_ins;
     for (const UiElement& e : elements)
         if (const Text* t = e.object->get_component<Text>(); t && t->enabled() && t->run_in) run_ins.push_back(t->run_in.get());
@@ -91,7 +93,7 @@ void UiRenderer::draw(Engine& engine, ImDrawList* list, glm::vec2 screen_px, con
             if (auto* img = dynamic_cast<const Image*>(c.get())) draw_image(list, *img, box);
             else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
                 if (std::find(run_ins.begin(), run_ins.end(), e.object) != run_ins.end()) continue;
-                draw_text(list, *txt, box, layout.canvases()[e.canvas].scale, fonts);
+                draw_text(list, *txt, box, layout.canvases()[e.canvas].scale * text_scale, fonts);
             } else if (auto* sel = dynamic_cast<const Selectable*>(c.get()); sel && sel->has_focus()) {
                 focus_storage = box;
                 focus_box = &focus_storage;
@@ -150,7 +152,9 @@ void UiRenderer::draw_text(ImDrawList* list, const Text& text, const UiBox& box,
     const std::string& shown = lead ? whole : text.text;
     const char* const lead_end = lead ? shown.data() + lead->text.size() : shown.data();
     const std::vector<Line> lines = layout_lines(font, px, shown, box.size().x);
-    const float height = px * static_cast<float>(lines.size());
+    const float line_px = px * std::clamp(text.line_height, 0.5f, 3.0f);
+    if (lines.empty()) return;
+    const float height = line_px * static_cast<float>(lines.size() - 1) + px;
     float y = box.min.y;
     if (text.v_align == VAlign::middle) y = box.centre().y - height * 0.5f;
     else if (text.v_align == VAlign::bottom) y = box.max.y - height;
@@ -185,7 +189,7 @@ void UiRenderer::draw_text(ImDrawList* list, const Text& text, const UiBox& box,
         if (text.outline)
             for (const auto& d : k_dirs) put(d[0] * ow, d[1] * ow, true);
         put(0.0f, 0.0f, false);
-        y += px;
+        y += line_px;
     }
 }
 

@@ -46,6 +46,9 @@ public:
     void set_screen_size(Vec2 px) { screen_px_ = px; }
     // The strips an overlay keeps (ad banners); the app registers it as an engine service.
     ReservedEdges& reserved_edges() { return reserved_edges_; }
+    // The player's text size: every UI text is drawn this much larger (1 as designed).
+    void set_text_scale(float s) { text_scale_ = s > 0.5f && s < 2.0f ? s : 1.0f; }
+    float text_scale() const { return text_scale_; }
     Vec2 screen_size() const { return screen_px_; }
 
     // Input for the next `input` step; consumed once.
@@ -76,6 +79,7 @@ private:
 
     Vec2 screen_px_{1280.0f, 720.0f};
     ReservedEdges reserved_edges_;
+    float text_scale_ = 1.0f;
     PointerFrame pending_pointer_;
     NavFrame pending_nav_;
     ComponentRef<Selectable> focused_;

@@ -299,13 +299,15 @@ void AdStage::draw(ImDrawList* list, ImFont* font) const {
         const float room = h - 2 * pad - label;
         const bool tall = room > 60 * k;
         float size = std::clamp(h / k * 0.32f, 10.0f, 28.0f) * k;
-        for (int i = 0; i < 12; ++i) {
-            const ImVec2 t = font->CalcTextSizeA(size, FLT_MAX, tall ? width : 0.0f, b.creative.title.c_str());
-            if (t.x <= width && t.y <= room) break;
+        ImVec2 t = font->CalcTextSizeA(size, FLT_MAX, tall ? width : 0.0f, b.creative.title.c_str());
+        for (int i = 0; i < 12 && (t.x > width || t.y > room); ++i) {
             size *= 0.9f;
+            t = font->CalcTextSizeA(size, FLT_MAX, tall ? width : 0.0f, b.creative.title.c_str());
         }
+        // Centred in the room above the label line.
+        const float top = r.min.y + pad + std::max(0.0f, (room - t.y) * 0.5f);
         list->PushClipRect(ImVec2(r.min.x, r.min.y), ImVec2(r.max.x, r.max.y), true);
-        list->AddText(font, size, ImVec2(r.min.x + pad, r.min.y + pad * 0.5f), white, b.creative.title.c_str(), nullptr,
+        list->AddText(font, size, ImVec2(r.min.x + pad, top), white, b.creative.title.c_str(), nullptr,
                       tall ? width : 0.0f);
         const float label_w = font->CalcTextSizeA(label, FLT_MAX, 0.0f, "Stand-in ad").x;
         list->AddText(font, label, ImVec2(r.max.x - pad - label_w, r.max.y - pad * 0.5f - label), dim, "Stand-in ad");
