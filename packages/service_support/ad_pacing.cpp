@@ -8,7 +8,7 @@
 
 #include "packages/service_support/files.h"
 
-namespace services {
+namespace pkg::service_support {
 
 namespace {
 
@@ -110,4 +110,4 @@ void AdPacing::save_locked() const {
         spdlog::warn("network {}: could not keep the ad pacing record: {}", name_, error);
 }
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -17,7 +17,7 @@
 
 #include "packages/service_support/ad_inventory.h"
 
-namespace services {
+namespace pkg::service_support {
 
 class AdPacing {
 public:
@@ -53,4 +53,4 @@ private:
     long long sessions_ = 0;
 };
 
-}  // namespace services
+}  // namespace pkg::service_support

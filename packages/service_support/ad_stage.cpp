@@ -10,7 +10,7 @@
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
-namespace services {
+namespace pkg::service_support {
 
 namespace {
 
@@ -368,4 +368,4 @@ void AdStage::draw(ImDrawList* list, ImFont* font) const {
     }
 }
 
-}  // namespace services
+}  // namespace pkg::service_support
