@@ -15,6 +15,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/game_app.h"
+#include "app/desktop_settings.h"
 #include "app/services_cli.h"
 #include "engine/device/device_services.h"
 #include "engine/input/input_system.h"
@@ -134,6 +135,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     wo.width = std::clamp(options.width, 320, 16384);
     wo.height = std::clamp(options.height, 240, 16384);
     wo.fullscreen = options.fullscreen;
+    DesktopSettings::starting_window(wo, options);
     std::string error;
     auto window = render::Window::create(wo, error);
     if (!window) {
@@ -152,6 +154,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
 
     render::RenderSystem render_system(*renderer, imgui.get());
     engine.add_subsystem(render_system);
+    DesktopSettings settings(engine, *window, render_system);
 
     // Devices come from the app (its engine service); without one the window still pumps them here.
     std::unique_ptr<engine::input::InputSystem> local_input;
@@ -206,10 +209,14 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
             switch (event.type) {
             case SDL_QUIT: running = false; break;
             case SDL_KEYDOWN:
-                if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F11) window->toggle_fullscreen();
+                if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F11) {
+                    window->toggle_fullscreen();
+                    settings.fullscreen_toggled();
+                }
                 if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F3) render_system.toggle_overlay();
                 break;
             case SDL_WINDOWEVENT:
+                settings.window_event(event.window);
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED)
                     apply_size();
                 break;
@@ -223,6 +230,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         const double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         const bool held = ads && ads->holds_game();
+        settings.frame(dt);
         if (outside)
             outside->before_frame(dt);
         else if (ads)

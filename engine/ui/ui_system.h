@@ -2,6 +2,8 @@
 // navigation, and the back key. The app feeds it once per frame; scenarios feed it directly.
 #pragma once
 
+#include "engine/ui/reserved_edges.h"
+
 #include "engine/core/math.h"
 #include "engine/core/reflection.h"
 #include "engine/core/refs.h"
@@ -42,6 +44,11 @@ public:
     static constexpr Vec4 k_focus_colour{1.0f, 0.85f, 0.2f, 1.0f};
 
     void set_screen_size(Vec2 px) { screen_px_ = px; }
+    // The strips an overlay keeps (ad banners); the app registers it as an engine service.
+    ReservedEdges& reserved_edges() { return reserved_edges_; }
+    // The player's text size: every UI text is drawn this much larger (1 as designed).
+    void set_text_scale(float s) { text_scale_ = s > 0.5f && s < 2.0f ? s : 1.0f; }
+    float text_scale() const { return text_scale_; }
     Vec2 screen_size() const { return screen_px_; }
 
     // Input for the next `input` step; consumed once.
@@ -76,6 +83,8 @@ private:
     void refresh_states(const UiLayout& layout);
 
     Vec2 screen_px_{1280.0f, 720.0f};
+    ReservedEdges reserved_edges_;
+    float text_scale_ = 1.0f;
     PointerFrame pending_pointer_;
     NavFrame pending_nav_;
     ComponentRef<Selectable> focused_;
