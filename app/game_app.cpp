@@ -26,6 +26,7 @@
 #include "game/state/prefs.h"
 #include "engine/anim/register.h"
 #include "engine/audio/audio_components.h"
+#include "engine/fx/particle_settings.h"
 #include "engine/fx/register.h"
 #include "engine/physics/scene_physics.h"
 #include "engine/render/scene_components.h"
@@ -39,10 +40,10 @@
 #include "packages/vehicle/vehicle_controller.h"
 
 #include "app/services_cli.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "game/ads/register.h"
-#include "game/services/beacon_start.h"
-#include "game/services/register.h"
+#include "game/cloud/beacon_start.h"
+#include "game/cloud/register.h"
 
 #ifndef HR_DEFAULT_CONTENT_DIR
 #define HR_DEFAULT_CONTENT_DIR "content"
@@ -196,6 +197,12 @@ void GameApp::create_services() {
     } catch (const engine::io::ContentError& err) {
         spdlog::error("{}", err.what());
     }
+    // Before any scene is read: particle settings in scenes may start from a preset.
+    try {
+        engine::fx::load_particle_presets(*loader_->read("config/particle_presets.json"), "config/particle_presets.json");
+    } catch (const engine::io::ContentError& err) {
+        spdlog::error("{}", err.what());
+    }
     e.set_service<engine::physics::PhysicsSystem>(physics_.get());
 
     driving_ = std::make_unique<engine::input::DrivingControls>();
@@ -212,6 +219,7 @@ void GameApp::create_services() {
     e.set_service<engine::input::InputSource>(input_);
     ui_ = std::make_unique<engine::ui::UiSystem>();
     e.set_service<engine::ui::UiSystem>(ui_.get());
+    e.set_service<engine::ui::ReservedEdges>(&ui_->reserved_edges());
     frame_input_ = std::make_unique<FrameInput>(*this);
 
     // Order within each frame step: input first, then the UI reads it; physics after.
@@ -262,7 +270,7 @@ void GameApp::register_types() {
     game::register_setpieces_types(types);
     game::register_characters_types(types);
     game::register_ads_types(types);
-    game::register_services_types(types);
+    game::register_cloud_types(types);
 }
 
 void GameApp::load_config() {
@@ -328,13 +336,13 @@ void GameApp::run_seconds(double seconds) {
 
 namespace app {
 
-services::AdStage& GameApp::ad_stage() { return services().stage(); }
-ads_a::Network& GameApp::network_a() { return services().network_a(); }
-ads_u::Network& GameApp::network_u() { return services().network_u(); }
-remote_settings::Service& GameApp::remote_settings() { return services().remote_settings(); }
-beacon::Platform& GameApp::beacon() { return services().beacon(); }
+pkg::service_support::AdStage& GameApp::ad_stage() { return services().stage(); }
+pkg::ads_a::Network& GameApp::network_a() { return services().network_a(); }
+pkg::ads_u::Network& GameApp::network_u() { return services().network_u(); }
+pkg::remote_settings::Service& GameApp::remote_settings() { return services().remote_settings(); }
+pkg::beacon::Platform& GameApp::beacon() { return services().beacon(); }
 
-Services& GameApp::services() {
+ServiceHost& GameApp::services() {
     ensure_outside_services();
     return *services_;
 }
@@ -365,7 +373,7 @@ void GameApp::ensure_outside_services() {
         std::ofstream(scenario_remote_file_) << "{}\n";
         o.remote_settings = scenario_remote_file_.string();
     }
-    services_ = std::make_unique<Services>(*this, o);
+    services_ = std::make_unique<ServiceHost>(*engine_, loader().root(), data_dir_, config_, o);
 
     outside_ = std::make_unique<game::OutsideServices>();
     outside_->network_a = &services_->network_a();

@@ -15,6 +15,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/game_app.h"
+#include "app/desktop_settings.h"
 #include "app/services_cli.h"
 #include "engine/device/device_services.h"
 #include "engine/input/input_system.h"
@@ -39,8 +40,8 @@ double seconds_since(Clock::time_point start) {
 
 // What an SDL event means to an ad on the stage: a tap or click where it landed, the key or pad
 // button that presses the ad's control, the one that closes it.
-services::AdInput ad_input(const SDL_Event& event, glm::vec2 window_points) {
-    services::AdInput in;
+pkg::service_support::AdInput ad_input(const SDL_Event& event, glm::vec2 window_points) {
+    pkg::service_support::AdInput in;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
@@ -134,6 +135,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     wo.width = std::clamp(options.width, 320, 16384);
     wo.height = std::clamp(options.height, 240, 16384);
     wo.fullscreen = options.fullscreen;
+    DesktopSettings::starting_window(wo, options);
     std::string error;
     auto window = render::Window::create(wo, error);
     if (!window) {
@@ -152,6 +154,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
 
     render::RenderSystem render_system(*renderer, imgui.get());
     engine.add_subsystem(render_system);
+    DesktopSettings settings(engine, *window, render_system);
 
     // Devices come from the app (its engine service); without one the window still pumps them here.
     std::unique_ptr<engine::input::InputSystem> local_input;
@@ -163,8 +166,8 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     }
 
     // The ad overlay of the stand-in networks, when the app set one up (with the services, or alone).
-    Services* outside = engine.service<Services>();
-    services::AdStage* ads = outside ? &outside->stage() : engine.service<services::AdStage>();
+    ServiceHost* outside = engine.service<ServiceHost>();
+    pkg::service_support::AdStage* ads = outside ? &outside->stage() : engine.service<pkg::service_support::AdStage>();
     engine::audio::Mixer* mixer = engine.service<engine::audio::Mixer>();
     bool muted_for_ad = false;
     float volume_before_ad = 1.0f;
@@ -184,7 +187,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
 
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
-    bool running = true, shot_taken = options.screenshot.empty();
+    bool running = true, shot_taken = options.screenshot.empty(), first_frame_logged = false;
     int status = 0;
     auto render_counts = std::make_unique<RenderCounts>();
     while (running) {
@@ -195,7 +198,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
             // A full-screen ad takes all input; otherwise it takes only a tap on a banner.
             if (ads) {
                 const glm::ivec2 points = window->size();
-                const services::AdInput tap = ad_input(event, {static_cast<float>(points.x), static_cast<float>(points.y)});
+                const pkg::service_support::AdInput tap = ad_input(event, {static_cast<float>(points.x), static_cast<float>(points.y)});
                 if (ads->holds_game()) {
                     ads->handle_input(tap);
                     if (event.type != SDL_QUIT && event.type != SDL_WINDOWEVENT && !is_release(event)) continue;
@@ -206,10 +209,14 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
             switch (event.type) {
             case SDL_QUIT: running = false; break;
             case SDL_KEYDOWN:
-                if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F11) window->toggle_fullscreen();
+                if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F11) {
+                    window->toggle_fullscreen();
+                    settings.fullscreen_toggled();
+                }
                 if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F3) render_system.toggle_overlay();
                 break;
             case SDL_WINDOWEVENT:
+                settings.window_event(event.window);
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED)
                     apply_size();
                 break;
@@ -223,6 +230,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         const double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         const bool held = ads && ads->holds_game();
+        settings.frame(dt);
         if (outside)
             outside->before_frame(dt);
         else if (ads)
@@ -266,6 +274,13 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (options.quit_after >= 0 && elapsed >= options.quit_after) running = false;
         // A frame held by an ad that ended during it drew nothing: nothing to show.
         if (!held || ads->holds_game()) window->swap();
+        if (!first_frame_logged && render_system.frames_rendered() > 0) {
+            // On the monotonic clock, so that first_frame_bench can time it from the launch.
+            first_frame_logged = true;
+            spdlog::info("window: first frame on screen at {:.4f} s (monotonic), {:.0f} ms into the frame loop",
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+                         seconds_since(start) * 1000.0);
+        }
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/game_app.h"
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "game/ads/AdsDataManager.h"
 #include "game/ads/RewardedVideoController.h"
 #include "packages/ads_a/kestrel.h"
@@ -20,20 +20,20 @@ using Json = nlohmann::json;
 
 namespace {
 
-services::FillOverride fill_of(const Json& s) {
+pkg::service_support::FillOverride fill_of(const Json& s) {
     const std::string how = s.value("how", std::string("fill"));
-    if (how == "fill") return services::FillOverride::fill;
-    if (how == "fail") return services::FillOverride::fail;
-    if (how == "inventory") return services::FillOverride::inventory;
+    if (how == "fill") return pkg::service_support::FillOverride::fill;
+    if (how == "fail") return pkg::service_support::FillOverride::fail;
+    if (how == "inventory") return pkg::service_support::FillOverride::inventory;
     bad_step("\"how\" is \"fill\", \"fail\" or \"inventory\"");
 }
 
-services::AdEnd end_of(const Json& v) {
+pkg::service_support::AdEnd end_of(const Json& v) {
     const std::string how = v.is_string() ? v.get<std::string>() : std::string();
-    if (how == "closed") return services::AdEnd::closed;
-    if (how == "skipped") return services::AdEnd::skipped;
-    if (how == "finished") return services::AdEnd::finished;
-    if (how == "failed") return services::AdEnd::failed;
+    if (how == "closed") return pkg::service_support::AdEnd::closed;
+    if (how == "skipped") return pkg::service_support::AdEnd::skipped;
+    if (how == "finished") return pkg::service_support::AdEnd::finished;
+    if (how == "failed") return pkg::service_support::AdEnd::failed;
     bad_step("\"end_ad\" is \"closed\", \"skipped\", \"finished\" or \"failed\"");
 }
 
@@ -52,7 +52,7 @@ bool run_realtime(ScenarioRunner& r, double seconds, const Json* until) {
     return until ? r.check(*until, why) : true;
 }
 
-std::shared_ptr<ads_a::InterstitialAd> interstitial(const std::string& slot) {
+std::shared_ptr<pkg::ads_a::InterstitialAd> interstitial(const std::string& slot) {
     game::AdsDataManager* d = game::AdsDataManager::Instance.get();
     if (!d) fail_step("no ad settings record is running");
     if (slot == "SplashLoadingInterstitial") return d->SplashLoadingInterstitial;
@@ -68,6 +68,25 @@ std::shared_ptr<ads_a::InterstitialAd> interstitial(const std::string& slot) {
 void install_service_steps(GameApp& game, ScenarioRunner& runner) {
     ScenarioRegistry& reg = runner.registry();
     GameApp* g = &game;
+
+    // Scenarios pin where and when the game asks for ads; the networks' own pacing would hide
+    // that, so a scenario runs without it unless an "ad_cap" step sets one.
+    g->network_a().pacing().set_cap(std::nullopt);
+    g->network_u().pacing().set_cap(std::nullopt);
+    reg.add_step("ad_cap", {"min_interval_s", "first_session_grace_s"}, [g](ScenarioRunner&, const Json& s) {
+        const std::string network = s["ad_cap"].is_string() ? s["ad_cap"].get<std::string>() : "";
+        pkg::service_support::AdPacing* pacing = network == "A" ? &g->network_a().pacing()
+                                     : network == "U" ? &g->network_u().pacing()
+                                                      : nullptr;
+        if (!pacing) bad_step("\"ad_cap\" is \"A\" or \"U\"");
+        pkg::service_support::FrequencyCap cap;
+        for (const char* field : {"min_interval_s", "first_session_grace_s"})
+            if (s.contains(field) && (!s[field].is_number() || s[field].get<double>() < 0))
+                bad_step(std::string("\"") + field + "\" is a number of seconds, 0 or more");
+        cap.min_interval_s = s.value("min_interval_s", cap.min_interval_s);
+        cap.first_session_grace_s = s.value("first_session_grace_s", cap.first_session_grace_s);
+        pacing->set_cap(cap);
+    });
 
     reg.add_step("ad_fill", {"network", "how"}, [g](ScenarioRunner&, const Json& s) {
         if (!s["ad_fill"].is_string()) bad_step("\"ad_fill\" is a unit or placement id");
@@ -92,7 +111,7 @@ void install_service_steps(GameApp& game, ScenarioRunner& runner) {
     });
     reg.add_step("remote", {}, [g](ScenarioRunner& r, const Json& s) {
         if (!s["remote"].is_object()) bad_step("\"remote\" is the remote settings document, an object");
-        remote_settings::Service& remote = g->remote_settings();
+        pkg::remote_settings::Service& remote = g->remote_settings();
         if (g->scenario_remote_file().empty()) fail_step("this run has a remote settings source of its own");
         std::ofstream(g->scenario_remote_file()) << s["remote"].dump() << "\n";
         const int before = remote.updates_delivered();

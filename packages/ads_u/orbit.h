@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,11 +21,12 @@
 #include <vector>
 
 #include "packages/service_support/ad_inventory.h"
+#include "packages/service_support/ad_pacing.h"
 #include "packages/service_support/ad_stage.h"
 #include "packages/service_support/event_journal.h"
 #include "packages/service_support/worker.h"
 
-namespace ads_u {
+namespace pkg::ads_u {
 
 namespace test_ids {
 inline constexpr const char* game = "orbit-test-game-0001";
@@ -93,7 +95,7 @@ private:
 
 class Network {
 public:
-    Network(services::NetworkInventory inventory, services::AdStage& stage, services::EventJournal* journal = nullptr,
+    Network(service_support::NetworkInventory inventory, service_support::AdStage& stage, service_support::EventJournal* journal = nullptr,
             uint64_t seed = 2);
     ~Network();
     Network(const Network&) = delete;
@@ -113,8 +115,14 @@ public:
     std::shared_ptr<PlacementContent> get_placement_content(const std::string& placement_id);
     PlacementState placement_state(const std::string& placement_id);
 
+    // Where the frequency cap keeps its record between runs (the data folder); set before
+    // initialize(). Without one only the cap's minimum interval applies. A capped placement that
+    // is not rewarded reports itself waiting, as one that has not loaded yet.
+    void set_pacing_record(std::filesystem::path file) { pacing_record_ = std::move(file); }
+    service_support::AdPacing& pacing() { return pacing_; }
+
     // ---- test control (scenario steps) ----
-    void set_fill_override(const std::string& placement_id, services::FillOverride how);
+    void set_fill_override(const std::string& placement_id, service_support::FillOverride how);
     // Ready now (the listeners hear it on the worker), or not ready until its next load.
     void set_placement_ready(const std::string& placement_id, bool ready);
 
@@ -123,8 +131,8 @@ private:
     struct Placement {
         PlacementState state = PlacementState::waiting;
         bool loading = false;
-        services::Creative creative;
-        services::UnitEntry entry;
+        service_support::Creative creative;
+        service_support::UnitEntry entry;
         uint64_t generation = 0;  // a load that finishes after a forced change is ignored
     };
     void journal(const std::string& name, nlohmann::json params = nlohmann::json::object());
@@ -135,15 +143,17 @@ private:
     Placement& placement_locked(const std::string& placement_id);
     bool known(const std::string& placement_id) const;
 
-    services::AdStage& stage_;
-    services::EventJournal* journal_;
-    services::FillDecider fill_;
+    service_support::AdStage& stage_;
+    service_support::EventJournal* journal_;
+    service_support::FillDecider fill_;
+    service_support::AdPacing pacing_;
+    std::filesystem::path pacing_record_;
     mutable std::mutex mutex_;
     std::map<std::string, Placement> placements_;
     std::vector<std::shared_ptr<Listener>> listeners_;
     std::vector<MetaData> metadata_;
     std::atomic<bool> initialized_{false}, started_{false}, test_mode_{false};
-    std::unique_ptr<services::Worker> worker_;
+    std::unique_ptr<service_support::Worker> worker_;
 };
 
-}  // namespace ads_u
+}  // namespace pkg::ads_u

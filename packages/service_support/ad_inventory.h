@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace services {
+namespace pkg::service_support {
 
 struct Creative {
     std::string name;
@@ -38,8 +38,15 @@ struct UnitEntry {
     double reward_amount = 1.0;
 };
 
+// How a publisher paces full-screen ads on one network ("frequency_cap" of the inventory).
+struct FrequencyCap {
+    double min_interval_s = 90.0;         // from the start of one full-screen ad to the next
+    double first_session_grace_s = 180.0;  // none this long after start-up in a player's first session
+};
+
 struct NetworkInventory {
     double init_latency_s = 0.3;
+    FrequencyCap frequency_cap;
     std::vector<std::string> test_ids;  // published test ids: always fill
     std::map<std::string, UnitEntry> units;
     bool has_fallback = false;
@@ -88,4 +95,4 @@ private:
     std::map<std::string, FillOverride> overrides_;
 };
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -24,7 +24,7 @@
 struct ImDrawList;
 struct ImFont;
 
-namespace services {
+namespace pkg::service_support {
 
 enum class AdKind { interstitial, video, rewarded };
 // How a full-screen ad ended: closed by its close control, skipped before the end, played to the
@@ -90,6 +90,12 @@ public:
         glm::vec2 min, max;
     };
     std::optional<Rect> banner_rect(int id) const;
+    // How far the visible banners at the top and bottom edges reach into the screen, in points:
+    // the UI lays itself out between them. A centred banner reserves nothing.
+    struct Edges {
+        float top = 0.0f, bottom = 0.0f;
+    };
+    Edges banner_edges() const;
 
     // ---- screen ----
     // Window size in points; dp → points as on a phone of that size (shorter side 360 dp).
@@ -137,4 +143,4 @@ private:
     int next_banner_ = 1;
 };
 
-}  // namespace services
+}  // namespace pkg::service_support
