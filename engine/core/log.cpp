@@ -143,6 +143,10 @@ bool g_initialised = false;
 
 }  // namespace
 
+std::shared_ptr<spdlog::sinks::sink> make_repeat_filter(std::vector<spdlog::sink_ptr> outputs) {
+    return std::make_shared<RepeatFilterSink>(std::move(outputs));
+}
+
 void init_logging(const std::filesystem::path& log_file, bool quiet_console) {
     std::vector<spdlog::sink_ptr> outputs;
     auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
@@ -157,7 +161,7 @@ void init_logging(const std::filesystem::path& log_file, bool quiet_console) {
                                                   std::string("cannot open log file: ") + e.what()));
         }
     }
-    std::vector<spdlog::sink_ptr> sinks{std::make_shared<RepeatFilterSink>(std::move(outputs)), capture_sink()};
+    std::vector<spdlog::sink_ptr> sinks{make_repeat_filter(std::move(outputs)), capture_sink()};
     auto logger = std::make_shared<spdlog::logger>("hazardrun", sinks.begin(), sinks.end());
     logger->set_level(spdlog::level::debug);
     logger->set_pattern("[%H:%M:%S.%e] [%l] %v");
