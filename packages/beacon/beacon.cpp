@@ -84,6 +84,7 @@ Platform::Platform(Options options, engine::MainThreadQueue& main_queue, analyti
 }
 
 Platform::~Platform() {
+    closing_.store(true);
     worker_->stop();  // joined first: its tasks still reach worker_
     worker_.reset();
 }
@@ -209,7 +210,7 @@ Task<Nothing> RemoteConfig::fetch_async(std::chrono::seconds cache_expiration) {
         lock.unlock();
 
         const services::SourceResult got =
-            services::fetch_source(o.config_source, o.timeout_s, platform_.worker_->cancel_flag());
+            services::fetch_source(o.config_source, o.timeout_s, &platform_.closing_);
         std::map<std::string, nlohmann::json> values;
         std::string error = got.error;
         const bool ok = got.ok && parse_config(got.body, values, error);
