@@ -85,14 +85,14 @@ void ShareAppLink::shareText() {
 void ShareAppLink::show_notice(const std::string& text) {
     engine::Object* notice = notice_.get();
     if (!notice) {
-        // A dark strip near the bottom of the menu with the text on it; it takes no presses.
+        // A dark strip just above the menu's bottom row of buttons; it takes no presses.
         engine::Object& root = engine().create_object(k_notice_name, &object());
         auto& rect = root.add_component<engine::ui::Rect>();
         rect.anchor_min = {0.5f, 0.0f};
         rect.anchor_max = {0.5f, 0.0f};
         rect.pivot = {0.5f, 0.0f};
-        rect.anchored_position = {0.0f, 36.0f};
-        rect.size = {360.0f, 60.0f};
+        rect.anchored_position = {0.0f, 114.0f};
+        rect.size = {320.0f, 50.0f};
         auto& image = root.add_component<engine::ui::Image>();
         image.colour = {0.05f, 0.05f, 0.08f, 0.85f};
         image.raycast_target = false;
@@ -101,7 +101,7 @@ void ShareAppLink::show_notice(const std::string& text) {
         text_rect.anchor_min = {0.0f, 0.0f};
         text_rect.anchor_max = {1.0f, 1.0f};
         auto& t = label.add_component<engine::ui::Text>();
-        t.font_size = 26.0f;
+        t.font_size = 24.0f;
         notice_ = &root;
         notice = &root;
     }
