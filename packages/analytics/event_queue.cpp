@@ -68,7 +68,9 @@ Opened open_checked(const std::filesystem::path& file) {
     };
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) return failed(rc, "cannot open");
-    sqlite3_busy_timeout(db, 2000);
+    // Opening runs on the main thread at start: a lock held elsewhere is waited on only briefly
+    // (the writer retries later); commits, on the writer thread, wait longer.
+    sqlite3_busy_timeout(db, 250);
     // The file is outside input: its schema runs nothing clever.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -150,6 +152,7 @@ Opened open_checked(const std::filesystem::path& file) {
         r.why = "cannot write its log (journal mode " + journal_mode + ")";
         return r;
     }
+    sqlite3_busy_timeout(db, 2000);
     r.db = db;
     r.outcome = Outcome::ok;
     return r;
@@ -366,7 +369,7 @@ void EventQueue::writer_loop() {
         {
             std::lock_guard db_lock(db_mutex_);
             // At the end only a file already open is tried once more: exit must not wait on a lock.
-            const bool due = std::chrono::steady_clock::now() >= next_attach_ || (last && db_);
+            const bool due = last ? db_ != nullptr : std::chrono::steady_clock::now() >= next_attach_;
             if ((!db_ || !held_.empty()) && due) attach_if_due();
             if (db_ && held_.empty() && !batch.empty()) {
                 wrote = commit(batch);
