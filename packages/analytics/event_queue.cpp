@@ -12,7 +12,7 @@
 
 #include "engine/core/outside_input.h"
 
-namespace analytics {
+namespace pkg::analytics {
 
 namespace {
 
@@ -589,4 +589,4 @@ int64_t EventQueue::dropped() {
     return scalar(db_, "SELECT COALESCE((SELECT value FROM meta WHERE key = 'dropped'), 0)") + held_dropped_;
 }
 
-}  // namespace analytics
+}  // namespace pkg::analytics

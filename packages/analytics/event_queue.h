@@ -28,7 +28,7 @@
 
 struct sqlite3;
 
-namespace analytics {
+namespace pkg::analytics {
 
 inline constexpr const char* queue_file_name = "analytics.db";
 
@@ -118,4 +118,4 @@ private:
     std::thread writer_;
 };
 
-}  // namespace analytics
+}  // namespace pkg::analytics

@@ -13,7 +13,7 @@
 
 #include "packages/analytics/event_queue.h"
 
-namespace analytics {
+namespace pkg::analytics {
 
 enum class CollectorFormat {
     json,        // POST {"events": [...]} as application/json
@@ -77,4 +77,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace analytics
+}  // namespace pkg::analytics

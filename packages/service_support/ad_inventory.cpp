@@ -4,7 +4,7 @@
 
 #include "engine/core/outside_input.h"
 
-namespace services {
+namespace pkg::service_support {
 
 namespace {
 
@@ -184,4 +184,4 @@ bool AdInventory::load(const std::filesystem::path& file, AdInventory& out, std:
     return parse(doc, engine::printable(file.string()), out, error);
 }
 
-}  // namespace services
+}  // namespace pkg::service_support

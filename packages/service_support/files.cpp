@@ -9,7 +9,7 @@
 
 #include "engine/core/outside_input.h"
 
-namespace services {
+namespace pkg::service_support {
 
 bool read_file(const std::filesystem::path& path, std::string& out, std::string& error, std::size_t max_bytes) {
     const engine::FileRead read = engine::read_regular_file(path, out, max_bytes);
@@ -44,4 +44,4 @@ bool write_file_atomically(const std::filesystem::path& path, const std::string&
     return true;
 }
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -7,7 +7,7 @@
 
 #include "engine/core/outside_input.h"
 
-namespace services {
+namespace pkg::service_support {
 
 // A regular file of at most `max_bytes`; a folder, pipe or device is an error naming the file.
 bool read_file(const std::filesystem::path& path, std::string& out, std::string& error,
@@ -16,4 +16,4 @@ bool read_file(const std::filesystem::path& path, std::string& out, std::string&
 // either the old file or the new one, never a torn one.
 bool write_file_atomically(const std::filesystem::path& path, const std::string& text, std::string& error);
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -6,7 +6,7 @@
 
 #include <curl/curl.h>
 
-namespace services {
+namespace pkg::service_support {
 
 namespace {
 
@@ -146,4 +146,4 @@ HttpResponse http_request(const HttpRequest& request) {
     return response;
 }
 
-}  // namespace services
+}  // namespace pkg::service_support

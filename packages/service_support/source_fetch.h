@@ -7,7 +7,7 @@
 
 #include "engine/core/outside_input.h"
 
-namespace services {
+namespace pkg::service_support {
 
 struct SourceResult {
     bool ok = false;
@@ -22,4 +22,4 @@ struct SourceResult {
 SourceResult fetch_source(const std::string& source, double timeout_s, const std::atomic<bool>* cancel = nullptr,
                           std::size_t max_bytes = engine::k_max_outside_file_bytes);
 
-}  // namespace services
+}  // namespace pkg::service_support

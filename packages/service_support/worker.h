@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace services {
+namespace pkg::service_support {
 
 class Worker {
 public:
@@ -56,4 +56,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -17,7 +17,7 @@
 namespace {
 
 TEST(Worker, RunsTasksByDueTimeThenByPostingOrder) {
-    services::Worker worker("test");
+    pkg::service_support::Worker worker("test");
     std::mutex m;
     std::vector<int> order;
     auto add = [&](int i) {
@@ -55,7 +55,7 @@ TEST(Sources, AUrlAFileAndWhatIsRefused) {
         {"", false, 0},
     };
     for (const Case& c : cases) {
-        const auto r = services::fetch_source(c.source, 2.0);
+        const auto r = pkg::service_support::fetch_source(c.source, 2.0);
         EXPECT_EQ(r.ok, c.ok) << c.source << ": " << r.error;
         EXPECT_EQ(r.response_code, c.code) << c.source;
     }
@@ -64,7 +64,7 @@ TEST(Sources, AUrlAFileAndWhatIsRefused) {
 TEST(Sources, ASlowServerRunsIntoTheTimeOut) {
     services_test::LoopbackServer server;
     const auto t0 = std::chrono::steady_clock::now();
-    const auto r = services::fetch_source(server.url("/slow"), 0.2);
+    const auto r = pkg::service_support::fetch_source(server.url("/slow"), 0.2);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.response_code, 0);
@@ -94,11 +94,11 @@ TEST(Sources, AFolderAPipeADeviceOrAnEndlessDocumentIsRefusedNamingTheSource) {
         {server.url("/endless"), false, "longer than 1048576 bytes"},
     };
     for (const Case& c : cases) {
-        const auto r = services::fetch_source(c.source, 10.0);
+        const auto r = pkg::service_support::fetch_source(c.source, 10.0);
         EXPECT_EQ(r.ok, c.ok) << c.source << ": " << r.error;
         if (c.ok) continue;
         EXPECT_NE(r.error.find(c.said), std::string::npos) << r.error;
-        if (!services::is_http_url(c.source)) {
+        if (!pkg::service_support::is_http_url(c.source)) {
             EXPECT_NE(r.error.find(c.source), std::string::npos) << r.error;
         }
         EXPECT_LE(r.body.size(), engine::k_max_outside_file_bytes);
@@ -116,13 +116,13 @@ TEST(Http, ACancelledTransferEndsAtOnceWhateverTheServerDoes) {
             server.wait_hanging(before + 1, 10.0);
             cancel = true;
         });
-        services::HttpRequest request;
+        pkg::service_support::HttpRequest request;
         request.method = method;
         request.url = server.url("/hang");
         request.timeout_s = 60.0;
         request.cancel = &cancel;
         const auto t0 = std::chrono::steady_clock::now();
-        const auto r = services::http_request(request);
+        const auto r = pkg::service_support::http_request(request);
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         closer.join();
         EXPECT_TRUE(r.cancelled) << method;
@@ -150,9 +150,9 @@ TEST(OutsideText, ControlCharactersAreEscapedAndLongTextIsCut) {
 }
 
 TEST(AdInventory, ShippedFileLoadsAndErrorsNameTheField) {
-    services::AdInventory inv;
+    pkg::service_support::AdInventory inv;
     std::string error;
-    ASSERT_TRUE(services::AdInventory::load(std::filesystem::path(HR_CONTENT_DIR) / "config/ad_networks.json", inv, error))
+    ASSERT_TRUE(pkg::service_support::AdInventory::load(std::filesystem::path(HR_CONTENT_DIR) / "config/ad_networks.json", inv, error))
         << error;
     EXPECT_TRUE(inv.a.is_test_id("kestrel-test/banner"));
     EXPECT_TRUE(inv.u.entry_for("rewardedVideo").rewarded);
@@ -167,13 +167,13 @@ TEST(AdInventory, ShippedFileLoadsAndErrorsNameTheField) {
         {R"({"A": {"creatives": {"c": {"background": "red"}}}})", "A.creatives.c.background"},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(services::AdInventory::parse(nlohmann::json::parse(c.doc), "inv.json", inv, error));
+        EXPECT_FALSE(pkg::service_support::AdInventory::parse(nlohmann::json::parse(c.doc), "inv.json", inv, error));
         EXPECT_NE(error.find(std::string("inv.json: ") + c.names), std::string::npos) << error;
     }
 
     // A folder named as the inventory: an error naming it, not a bare stream failure.
     services_test::TempDir dir;
-    EXPECT_FALSE(services::AdInventory::load(dir.path(), inv, error));
+    EXPECT_FALSE(pkg::service_support::AdInventory::load(dir.path(), inv, error));
     EXPECT_EQ(error, dir.path().string() + ": it is a folder, not a file");
 }
 
@@ -189,7 +189,7 @@ TEST(Urls, WhatGoesToTheLogLeavesOutUsersPasswordsAndQueries) {
         {"https://host/doc#token", "https://host/doc?..."},
         {"/home/player/remote.json", "/home/player/remote.json"},
     };
-    for (const auto& [url, logged] : cases) EXPECT_EQ(services::redact_url(url), logged) << url;
+    for (const auto& [url, logged] : cases) EXPECT_EQ(pkg::service_support::redact_url(url), logged) << url;
 }
 
 }  // namespace
