@@ -56,7 +56,8 @@ std::string leaf(const std::string& path) {
 
 }  // namespace
 
-AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_seconds) {
+AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_seconds,
+                              std::function<pkg::vehicle::VehicleInput(pkg::vehicle::Autopilot&, float)> pilot_driver) {
     AutopilotReport report;
     report.level_number = level_number;
     engine::Engine& e = game.engine();
@@ -68,6 +69,7 @@ AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_s
     DrivingDriver driver(game);
     driver.set_ready_object(cfg.ready_object);
     driver.set_autopilot(true);
+    if (pilot_driver) driver.set_pilot_driver(std::move(pilot_driver));
 
     if (!game.start_scene("GamePlay")) {
         report.failed = true;

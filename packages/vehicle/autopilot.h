@@ -47,6 +47,8 @@ public:
     // Tuning.
     float lateral_accel = 7.0f;  // m/s² it allows itself in corners
     float brake_decel = 6.0f;    // m/s² it plans its braking with
+    // Scales how far ahead it aims (1: its own choice); a short look-ahead steers late and weaves.
+    void set_look_ahead_scale(float scale) { look_scale_ = scale; }
 
 private:
     static constexpr float k_spacing = 1.0f;     // metres between resampled points
@@ -79,6 +81,7 @@ private:
     float upside_time_ = 0.0f;
     float lost_time_ = 0.0f;
     float lost_distance_ = 0.0f;
+    float look_scale_ = 1.0f;
 };
 
 }  // namespace pkg::vehicle

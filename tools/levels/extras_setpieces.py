@@ -350,8 +350,9 @@ def kinds_for(index, t):
     return out
 
 
-# Children of a piece that stand along the road are moved onto the bends of the course, so a
-# drop that should land beside the line does not end up on it where the road curves.
+# Children of a piece that stand along the road are moved onto the bends and heights of the course,
+# so a drop that should land beside the line does not end up on it where the road curves, nor in the
+# air or under the road where it climbs.
 FOLLOW_GROUPS = ("Route", "Waypoints")
 # Children whose own animation places them (the tyre rolls in along its clip).
 NO_BEND = ("Tyre",)
@@ -371,7 +372,8 @@ def bend_overrides(level, doc, s, heading):
         # Into the root's frame: undo its heading (yaw about +Y).
         lx = dx * math.cos(h) - dz * math.sin(h)
         lz = dx * math.sin(h) + dz * math.cos(h)
-        out.append({"path": path, "position": ml.r3([lx, y, lz])})
+        # And onto the course's height there (the ground's, for a part beyond the road).
+        out.append({"path": path, "position": ml.r3([lx, y + world[1] - root[1], lz])})
 
     for child in doc.get("children", []):
         if child["name"] in FOLLOW_GROUPS:
