@@ -7,7 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/game_app.h"
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "app/watched_objects.h"
 #include "engine/core/engine.h"
 #include "engine/input/driving_controls.h"

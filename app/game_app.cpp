@@ -39,10 +39,10 @@
 #include "packages/vehicle/vehicle_controller.h"
 
 #include "app/services_cli.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "game/ads/register.h"
-#include "game/services/beacon_start.h"
-#include "game/services/register.h"
+#include "game/cloud/beacon_start.h"
+#include "game/cloud/register.h"
 
 #ifndef HR_DEFAULT_CONTENT_DIR
 #define HR_DEFAULT_CONTENT_DIR "content"
@@ -241,7 +241,7 @@ void GameApp::register_types() {
     game::register_setpieces_types(types);
     game::register_characters_types(types);
     game::register_ads_types(types);
-    game::register_services_types(types);
+    game::register_cloud_types(types);
 }
 
 void GameApp::load_config() {
@@ -307,13 +307,13 @@ void GameApp::run_seconds(double seconds) {
 
 namespace app {
 
-services::AdStage& GameApp::ad_stage() { return services().stage(); }
-ads_a::Network& GameApp::network_a() { return services().network_a(); }
-ads_u::Network& GameApp::network_u() { return services().network_u(); }
-remote_settings::Service& GameApp::remote_settings() { return services().remote_settings(); }
-beacon::Platform& GameApp::beacon() { return services().beacon(); }
+pkg::service_support::AdStage& GameApp::ad_stage() { return services().stage(); }
+pkg::ads_a::Network& GameApp::network_a() { return services().network_a(); }
+pkg::ads_u::Network& GameApp::network_u() { return services().network_u(); }
+pkg::remote_settings::Service& GameApp::remote_settings() { return services().remote_settings(); }
+pkg::beacon::Platform& GameApp::beacon() { return services().beacon(); }
 
-Services& GameApp::services() {
+ServiceHost& GameApp::services() {
     ensure_outside_services();
     return *services_;
 }
@@ -344,7 +344,7 @@ void GameApp::ensure_outside_services() {
         std::ofstream(scenario_remote_file_) << "{}\n";
         o.remote_settings = scenario_remote_file_.string();
     }
-    services_ = std::make_unique<Services>(*this, o);
+    services_ = std::make_unique<ServiceHost>(*engine_, loader().root(), data_dir_, config_, o);
 
     outside_ = std::make_unique<game::OutsideServices>();
     outside_->network_a = &services_->network_a();

@@ -37,25 +37,25 @@ class DeviceServices;
 namespace game {
 struct OutsideServices;
 }
-namespace services {
+namespace pkg::service_support {
 class AdStage;
 }
-namespace ads_a {
+namespace pkg::ads_a {
 class Network;
 }
-namespace ads_u {
+namespace pkg::ads_u {
 class Network;
 }
-namespace remote_settings {
+namespace pkg::remote_settings {
 class Service;
 }
-namespace beacon {
+namespace pkg::beacon {
 class Platform;
 }
 
 namespace app {
 
-class Services;
+class ServiceHost;
 
 struct AppOptions {
     bool headless = true;
@@ -111,15 +111,15 @@ public:
     engine::audio::Mixer& mixer() { return *mixer_; }
     engine::device::DeviceServices& device() { return *device_; }
     // The ad networks, remote settings, Beacon and analytics of this process (one set, made by
-    // app::Services), and the game's view of them. The stage holds the game while a full-screen ad shows.
+    // app::ServiceHost), and the game's view of them. The stage holds the game while a full-screen ad shows.
     // Made on first use (the first scene, frame or service call).
-    Services& services();
+    ServiceHost& services();
     const game::OutsideServices& outside_services();
-    services::AdStage& ad_stage();
-    ads_a::Network& network_a();
-    ads_u::Network& network_u();
-    remote_settings::Service& remote_settings();
-    beacon::Platform& beacon();
+    pkg::service_support::AdStage& ad_stage();
+    pkg::ads_a::Network& network_a();
+    pkg::ads_u::Network& network_u();
+    pkg::remote_settings::Service& remote_settings();
+    pkg::beacon::Platform& beacon();
     // Where a scenario's remote document goes (the remote settings source of headless runs that
     // set none); empty when the app was given a source.
     const std::filesystem::path& scenario_remote_file() const { return scenario_remote_file_; }
@@ -168,7 +168,7 @@ private:
 
     std::filesystem::path scenario_dir_;  // in-memory runs: the scenario's remote document lives here
     std::filesystem::path scenario_remote_file_;
-    std::unique_ptr<Services> services_;
+    std::unique_ptr<ServiceHost> services_;
     std::unique_ptr<game::OutsideServices> outside_;
 };
 

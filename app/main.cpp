@@ -20,7 +20,7 @@
 #include "app/prefs_tool.h"
 #include "app/window_loop.h"
 #include "app/scenario/service_steps.h"
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "app/services_cli.h"
 #include "engine/input/driving_controls.h"
 #include "engine/store/data_dir.h"

@@ -6,9 +6,10 @@
 #include <iostream>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "app/game_app.h"
+#include "engine/core/engine.h"
 #include "packages/analytics/report.h"
 
 namespace app {
@@ -55,39 +56,38 @@ ServiceOptions with_config(ServiceOptions o, const nlohmann::json& config) {
 
 }  // namespace
 
-Services::Services(GameApp& game, const ServiceOptions& given) : game_(game) {
-    const ServiceOptions o = with_config(given, game.config());
-    engine::Engine& engine = game.engine();
-    const std::filesystem::path content = game.loader().root();
-    const std::filesystem::path& data = game.data_dir();
+ServiceHost::ServiceHost(engine::Engine& engine, const std::filesystem::path& content,
+                         const std::filesystem::path& data, const nlohmann::json& config, const ServiceOptions& given)
+    : engine_(engine) {
+    const ServiceOptions o = with_config(given, config);
     const uint64_t seed = engine.config().seed;
 
-    stage_ = std::make_unique<services::AdStage>(engine.headless());
-    services::AdInventory inventory;
+    stage_ = std::make_unique<pkg::service_support::AdStage>(engine.headless());
+    pkg::service_support::AdInventory inventory;
     std::string error;
     const std::filesystem::path inventory_file =
         o.ad_inventory.empty() ? content / "config/ad_networks.json" : std::filesystem::path(o.ad_inventory);
-    if (!services::AdInventory::load(inventory_file, inventory, error))
+    if (!pkg::service_support::AdInventory::load(inventory_file, inventory, error))
         spdlog::error("ads: {}; the networks have no ad units this run", error);
-    network_a_ = std::make_unique<ads_a::Network>(inventory.a, *stage_, &journal_, seed ^ 0xa11);
-    network_u_ = std::make_unique<ads_u::Network>(inventory.u, *stage_, &journal_, seed ^ 0x0b1);
+    network_a_ = std::make_unique<pkg::ads_a::Network>(inventory.a, *stage_, &journal_, seed ^ 0xa11);
+    network_u_ = std::make_unique<pkg::ads_u::Network>(inventory.u, *stage_, &journal_, seed ^ 0x0b1);
 
-    const std::filesystem::path queue_file = data.empty() ? std::filesystem::path(":memory:") : data / analytics::queue_file_name;
-    queue_ = analytics::EventQueue::open({queue_file}, error);
+    const std::filesystem::path queue_file = data.empty() ? std::filesystem::path(":memory:") : data / pkg::analytics::queue_file_name;
+    queue_ = pkg::analytics::EventQueue::open({queue_file}, error);
     if (!queue_) {
         spdlog::error("analytics: {}; events are kept in memory this run", error);
-        queue_ = analytics::EventQueue::open({":memory:"}, error);
+        queue_ = pkg::analytics::EventQueue::open({":memory:"}, error);
     }
-    standard_ = std::make_unique<analytics::StandardEvents>(*queue_, &journal_);
-    progression_ = std::make_unique<analytics::Progression>(*queue_, &journal_);
+    standard_ = std::make_unique<pkg::analytics::StandardEvents>(*queue_, &journal_);
+    progression_ = std::make_unique<pkg::analytics::Progression>(*queue_, &journal_);
     if (!o.analytics_url.empty()) {
-        analytics::CollectorOptions c;
+        pkg::analytics::CollectorOptions c;
         c.url = o.analytics_url;
-        analytics::parse_collector_format(o.analytics_format, c.format);
+        pkg::analytics::parse_collector_format(o.analytics_format, c.format);
         c.table = o.analytics_table;
-        uploader_ = std::make_unique<analytics::Uploader>(*queue_, c);
+        uploader_ = std::make_unique<pkg::analytics::Uploader>(*queue_, c);
         if (uploader_->start(error)) {
-            analytics::Uploader* u = uploader_.get();
+            pkg::analytics::Uploader* u = uploader_.get();
             queue_->set_on_commit([u] { u->notify(); });
         } else {
             spdlog::error("analytics: not uploading: {}", error);
@@ -95,38 +95,38 @@ Services::Services(GameApp& game, const ServiceOptions& given) : game_(game) {
         }
     }
 
-    remote_settings::Options ro;
+    pkg::remote_settings::Options ro;
     ro.source = o.remote_settings;
     ro.defaults_file = content / "config/remote_settings.json";
-    if (!data.empty()) ro.cache_file = data / remote_settings::cache_file_name;
-    remote_ = std::make_unique<remote_settings::Service>(ro, engine.main_queue(), &journal_);
+    if (!data.empty()) ro.cache_file = data / pkg::remote_settings::cache_file_name;
+    remote_ = std::make_unique<pkg::remote_settings::Service>(ro, engine.main_queue(), &journal_);
 
-    beacon::Options bo;
+    pkg::beacon::Options bo;
     bo.config_source = o.beacon_config;
-    if (!data.empty()) bo.state_file = data / beacon::state_file_name;
-    beacon_ = std::make_unique<beacon::Platform>(bo, engine.main_queue(), queue_.get(), &journal_);
+    if (!data.empty()) bo.state_file = data / pkg::beacon::state_file_name;
+    beacon_ = std::make_unique<pkg::beacon::Platform>(bo, engine.main_queue(), queue_.get(), &journal_);
 
-    engine.set_service<Services>(this);
-    engine.set_service<services::AdStage>(stage_.get());
-    engine.set_service<ads_a::Network>(network_a_.get());
-    engine.set_service<ads_u::Network>(network_u_.get());
-    engine.set_service<remote_settings::Service>(remote_.get());
-    engine.set_service<beacon::Platform>(beacon_.get());
-    engine.set_service<analytics::StandardEvents>(standard_.get());
-    engine.set_service<analytics::Progression>(progression_.get());
+    engine.set_service<ServiceHost>(this);
+    engine.set_service<pkg::service_support::AdStage>(stage_.get());
+    engine.set_service<pkg::ads_a::Network>(network_a_.get());
+    engine.set_service<pkg::ads_u::Network>(network_u_.get());
+    engine.set_service<pkg::remote_settings::Service>(remote_.get());
+    engine.set_service<pkg::beacon::Platform>(beacon_.get());
+    engine.set_service<pkg::analytics::StandardEvents>(standard_.get());
+    engine.set_service<pkg::analytics::Progression>(progression_.get());
     remote_->start();
 }
 
-Services::~Services() {
-    engine::Engine& engine = game_.engine();
-    engine.set_service<Services>(nullptr);
-    engine.set_service<services::AdStage>(nullptr);
-    engine.set_service<ads_a::Network>(nullptr);
-    engine.set_service<ads_u::Network>(nullptr);
-    engine.set_service<remote_settings::Service>(nullptr);
-    engine.set_service<beacon::Platform>(nullptr);
-    engine.set_service<analytics::StandardEvents>(nullptr);
-    engine.set_service<analytics::Progression>(nullptr);
+ServiceHost::~ServiceHost() {
+    engine::Engine& engine = engine_;
+    engine.set_service<ServiceHost>(nullptr);
+    engine.set_service<pkg::service_support::AdStage>(nullptr);
+    engine.set_service<pkg::ads_a::Network>(nullptr);
+    engine.set_service<pkg::ads_u::Network>(nullptr);
+    engine.set_service<pkg::remote_settings::Service>(nullptr);
+    engine.set_service<pkg::beacon::Platform>(nullptr);
+    engine.set_service<pkg::analytics::StandardEvents>(nullptr);
+    engine.set_service<pkg::analytics::Progression>(nullptr);
     if (queue_) queue_->set_on_commit(nullptr);
     uploader_.reset();
     // Networks before the stage (their banners leave it), the queue last (Beacon writes to it).
@@ -139,11 +139,11 @@ Services::~Services() {
     queue_.reset();
 }
 
-bool Services::before_frame(double unscaled_dt) {
+bool ServiceHost::before_frame(double unscaled_dt) {
     // A frame that began behind the ad is the ad's, also when the ad ends during it.
     const bool held = stage_->holds_game();
     stage_->frame(unscaled_dt);
-    journal_.flush_into(game_.engine().journal(), game_.engine().time().time);
+    journal_.flush_into(engine_.journal(), engine_.time().time);
     return held;
 }
 
@@ -198,7 +198,7 @@ int run_analytics_command(const std::vector<std::string>& args, const std::files
     }
 
     std::string error;
-    auto queue = analytics::EventQueue::open({data_dir / analytics::queue_file_name}, error);
+    auto queue = pkg::analytics::EventQueue::open({data_dir / pkg::analytics::queue_file_name}, error);
     if (!queue) {
         err << "analytics: cannot open the queue: " << error << "\n";
         return 1;
@@ -208,11 +208,11 @@ int run_analytics_command(const std::vector<std::string>& args, const std::files
             << queue->open_report().moved_to.string() << "\n";
 
     if (action == "report") {
-        const auto report = analytics::level_report(queue->all());
+        const auto report = pkg::analytics::level_report(queue->all());
         if (json)
-            out << analytics::to_json(report).dump(2) << "\n";
+            out << pkg::analytics::to_json(report).dump(2) << "\n";
         else
-            out << analytics::to_table(report);
+            out << pkg::analytics::to_table(report);
         return 0;
     }
     const auto events = queue->latest(count);

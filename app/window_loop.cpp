@@ -39,8 +39,8 @@ double seconds_since(Clock::time_point start) {
 
 // What an SDL event means to an ad on the stage: a tap or click where it landed, the key or pad
 // button that presses the ad's control, the one that closes it.
-services::AdInput ad_input(const SDL_Event& event, glm::vec2 window_points) {
-    services::AdInput in;
+pkg::service_support::AdInput ad_input(const SDL_Event& event, glm::vec2 window_points) {
+    pkg::service_support::AdInput in;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
@@ -163,8 +163,8 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     }
 
     // The ad overlay of the stand-in networks, when the app set one up (with the services, or alone).
-    Services* outside = engine.service<Services>();
-    services::AdStage* ads = outside ? &outside->stage() : engine.service<services::AdStage>();
+    ServiceHost* outside = engine.service<ServiceHost>();
+    pkg::service_support::AdStage* ads = outside ? &outside->stage() : engine.service<pkg::service_support::AdStage>();
     engine::audio::Mixer* mixer = engine.service<engine::audio::Mixer>();
     bool muted_for_ad = false;
     float volume_before_ad = 1.0f;
@@ -195,7 +195,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
             // A full-screen ad takes all input; otherwise it takes only a tap on a banner.
             if (ads) {
                 const glm::ivec2 points = window->size();
-                const services::AdInput tap = ad_input(event, {static_cast<float>(points.x), static_cast<float>(points.y)});
+                const pkg::service_support::AdInput tap = ad_input(event, {static_cast<float>(points.x), static_cast<float>(points.y)});
                 if (ads->holds_game()) {
                     ads->handle_input(tap);
                     if (event.type != SDL_QUIT && event.type != SDL_WINDOWEVENT && !is_release(event)) continue;

@@ -2,7 +2,7 @@
 // registered fields, UI readouts, positions, the log, journals, counts of objects and the volume.
 #include <algorithm>
 
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "engine/audio/mixer.h"
 
 namespace app {

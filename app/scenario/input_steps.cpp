@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "engine/input/key_names.h"
 #include "engine/input/scripted_input.h"
 #include "engine/ui/ui_layout.h"

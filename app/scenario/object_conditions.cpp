@@ -2,7 +2,7 @@
 // the car, bodies and colliders, and the chase camera.
 #include <glm/geometric.hpp>
 
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "engine/anim/animator.h"
 #include "engine/fx/particle_system.h"
 #include "engine/fx/trail_renderer.h"

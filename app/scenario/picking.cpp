@@ -1,5 +1,5 @@
 // How a step names an object and one of its components.
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 
 namespace app {
 

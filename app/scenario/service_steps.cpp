@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/game_app.h"
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "game/ads/AdsDataManager.h"
 #include "game/ads/RewardedVideoController.h"
 #include "packages/ads_a/kestrel.h"
@@ -20,20 +20,20 @@ using Json = nlohmann::json;
 
 namespace {
 
-services::FillOverride fill_of(const Json& s) {
+pkg::service_support::FillOverride fill_of(const Json& s) {
     const std::string how = s.value("how", std::string("fill"));
-    if (how == "fill") return services::FillOverride::fill;
-    if (how == "fail") return services::FillOverride::fail;
-    if (how == "inventory") return services::FillOverride::inventory;
+    if (how == "fill") return pkg::service_support::FillOverride::fill;
+    if (how == "fail") return pkg::service_support::FillOverride::fail;
+    if (how == "inventory") return pkg::service_support::FillOverride::inventory;
     bad_step("\"how\" is \"fill\", \"fail\" or \"inventory\"");
 }
 
-services::AdEnd end_of(const Json& v) {
+pkg::service_support::AdEnd end_of(const Json& v) {
     const std::string how = v.is_string() ? v.get<std::string>() : std::string();
-    if (how == "closed") return services::AdEnd::closed;
-    if (how == "skipped") return services::AdEnd::skipped;
-    if (how == "finished") return services::AdEnd::finished;
-    if (how == "failed") return services::AdEnd::failed;
+    if (how == "closed") return pkg::service_support::AdEnd::closed;
+    if (how == "skipped") return pkg::service_support::AdEnd::skipped;
+    if (how == "finished") return pkg::service_support::AdEnd::finished;
+    if (how == "failed") return pkg::service_support::AdEnd::failed;
     bad_step("\"end_ad\" is \"closed\", \"skipped\", \"finished\" or \"failed\"");
 }
 
@@ -52,7 +52,7 @@ bool run_realtime(ScenarioRunner& r, double seconds, const Json* until) {
     return until ? r.check(*until, why) : true;
 }
 
-std::shared_ptr<ads_a::InterstitialAd> interstitial(const std::string& slot) {
+std::shared_ptr<pkg::ads_a::InterstitialAd> interstitial(const std::string& slot) {
     game::AdsDataManager* d = game::AdsDataManager::Instance.get();
     if (!d) fail_step("no ad settings record is running");
     if (slot == "SplashLoadingInterstitial") return d->SplashLoadingInterstitial;
@@ -92,7 +92,7 @@ void install_service_steps(GameApp& game, ScenarioRunner& runner) {
     });
     reg.add_step("remote", {}, [g](ScenarioRunner& r, const Json& s) {
         if (!s["remote"].is_object()) bad_step("\"remote\" is the remote settings document, an object");
-        remote_settings::Service& remote = g->remote_settings();
+        pkg::remote_settings::Service& remote = g->remote_settings();
         if (g->scenario_remote_file().empty()) fail_step("this run has a remote settings source of its own");
         std::ofstream(g->scenario_remote_file()) << s["remote"].dump() << "\n";
         const int before = remote.updates_delivered();

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <memory>
 
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "engine/io/content_error.h"
 
 namespace app {

@@ -53,9 +53,9 @@ void BM_AnalyticsEnqueue(benchmark::State& state) {
     for (auto _ : state) {
         ScratchDir dir;
         std::string error;
-        auto queue = analytics::EventQueue::open({dir.path / analytics::queue_file_name}, error);
-        services::EventJournal journal;
-        analytics::StandardEvents sink(*queue, &journal);
+        auto queue = pkg::analytics::EventQueue::open({dir.path / pkg::analytics::queue_file_name}, error);
+        pkg::service_support::EventJournal journal;
+        pkg::analytics::StandardEvents sink(*queue, &journal);
         us.clear();
         us.reserve(events);
         for (int i = 0; i < events; ++i) {
@@ -71,13 +71,13 @@ void BM_AnalyticsEnqueue(benchmark::State& state) {
     // in a vector), repeated for as long as the real loop ran: what this machine's scheduler alone
     // adds to the worst call.
     std::vector<double> base;
-    std::vector<analytics::QueuedEvent> kept;
+    std::vector<pkg::analytics::QueuedEvent> kept;
     kept.reserve(events);
     base.reserve(events * 4);
     const auto until = Clock::now() + std::chrono::milliseconds(250);
     for (int i = 0; Clock::now() < until; ++i) {
         const auto t0 = Clock::now();
-        analytics::QueuedEvent e;
+        pkg::analytics::QueuedEvent e;
         e.sink = "standard";
         e.name = "LevelStart";
         e.params = nlohmann::json{{"Level", i % 30 + 1}};
@@ -95,10 +95,10 @@ BENCHMARK(BM_AnalyticsEnqueue)->Iterations(1)->Unit(benchmark::kMillisecond);
 // One getter call against the shipped remote defaults (38 keys).
 void BM_RemoteGetter(benchmark::State& state) {
     engine::MainThreadQueue main;
-    remote_settings::Options o;
+    pkg::remote_settings::Options o;
     o.defaults_file = fs::path(HR_CONTENT_DIR) / "config/remote_settings.json";
     o.interval_s = 0;
-    remote_settings::Service service(o, main);
+    pkg::remote_settings::Service service(o, main);
     service.start();
     const std::string keys[] = {"FailAdsOnOff", "FailAds", "completePanelInterstitialID", "Missing"};
     size_t i = 0;
@@ -121,18 +121,18 @@ void BM_AdEventHandOver(benchmark::State& state) {
     std::vector<double> frames_late;
     for (auto _ : state) {
         const char* inventory = R"({"A": {"init_latency_s": 0, "units": {"*": {"latency_s": 0.013}}}})";
-        services::AdInventory inv;
+        pkg::service_support::AdInventory inv;
         std::string error;
-        services::AdInventory::parse(nlohmann::json::parse(inventory), "bench", inv, error);
-        services::AdStage stage(true);
-        ads_a::Network network(inv.a, stage);
+        pkg::service_support::AdInventory::parse(nlohmann::json::parse(inventory), "bench", inv, error);
+        pkg::service_support::AdStage stage(true);
+        pkg::ads_a::Network network(inv.a, stage);
         network.initialize(nullptr);
         engine::MainThreadQueue main;
         const Clock::time_point t0 = Clock::now();
         auto frame_of = [&](Clock::time_point t) {
             return static_cast<long>(std::chrono::duration<double>(t - t0).count() / frame_s);
         };
-        std::vector<std::shared_ptr<ads_a::InterstitialAd>> ads;
+        std::vector<std::shared_ptr<pkg::ads_a::InterstitialAd>> ads;
         frames_late.clear();
         long frame = 0;
         while (static_cast<int>(frames_late.size()) < loads && frame < 100000) {
@@ -140,7 +140,7 @@ void BM_AdEventHandOver(benchmark::State& state) {
                                                    std::chrono::duration<double>(frame * frame_s)));
             main.drain();  // step 1 of the frame
             if (frame % 3 == 0 && static_cast<int>(ads.size()) < loads) {
-                auto ad = ads_a::InterstitialAd::create(network, "unit" + std::to_string(ads.size()));
+                auto ad = pkg::ads_a::InterstitialAd::create(network, "unit" + std::to_string(ads.size()));
                 ad->on_ad_loaded += [&main, &frames_late, &frame, frame_of] {
                     const long raised = frame_of(Clock::now());
                     main.post([&frames_late, &frame, raised] { frames_late.push_back(static_cast<double>(frame - raised)); });

@@ -6,7 +6,7 @@
 
 #include "engine/core/object.h"
 #include "game/ads/AdsDataManager.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "packages/ads_u/orbit.h"
 
 namespace game {
@@ -53,7 +53,7 @@ void AdsController::ShowPauseAds() {
     });
 }
 
-void AdsController::show_network_a(const std::shared_ptr<ads_a::InterstitialAd>& whichAd) {
+void AdsController::show_network_a(const std::shared_ptr<pkg::ads_a::InterstitialAd>& whichAd) {
     if (!whichAd) return;
     guarded(*this, [&] {
         if (whichAd->is_loaded()) whichAd->show();
@@ -63,7 +63,7 @@ void AdsController::show_network_a(const std::shared_ptr<ads_a::InterstitialAd>&
 void AdsController::show_network_u() {
     guarded(*this, [&] {
         AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
-        ads_u::Network& u = require_service(outside_services(engine()).network_u, "ad network U");
+        pkg::ads_u::Network& u = require_service(outside_services(engine()).network_u, "ad network U");
         // The video placement is preferred to the image one.
         if (u.is_ready(r.orbitVideoID))
             u.show(r.orbitVideoID);
@@ -73,7 +73,7 @@ void AdsController::show_network_u() {
 }
 
 void AdsController::ShowInterstital(const std::string& priority, bool OnOffStatus,
-                                    const std::shared_ptr<ads_a::InterstitialAd>& whichAd) {
+                                    const std::shared_ptr<pkg::ads_a::InterstitialAd>& whichAd) {
     if (!OnOffStatus) return;
     guarded(*this, [&] {
         std::vector<std::string> letters;

@@ -9,7 +9,7 @@
 #include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 
-namespace ads_a {
+namespace pkg::ads_a {
 class InterstitialAd;
 }
 
@@ -28,12 +28,12 @@ class AdsController : public engine::Component {
     // The first of the first two characters of `priority` that is "A" or "U" picks the network;
     // the other network is not tried.
     void ShowInterstital(const std::string& priority, bool OnOffStatus,
-                         const std::shared_ptr<ads_a::InterstitialAd>& whichAd);
+                         const std::shared_ptr<pkg::ads_a::InterstitialAd>& whichAd);
 
     void on_create() override;
 
 private:
-    void show_network_a(const std::shared_ptr<ads_a::InterstitialAd>& whichAd);
+    void show_network_a(const std::shared_ptr<pkg::ads_a::InterstitialAd>& whichAd);
     void show_network_u();
 };
 

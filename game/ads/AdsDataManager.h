@@ -15,7 +15,7 @@
 #include "packages/ads_a/kestrel.h"
 
 template <>
-struct engine::EnumNames<ads_a::AdPosition> {
+struct engine::EnumNames<pkg::ads_a::AdPosition> {
     static constexpr std::array<std::string_view, 7> names{"Top",        "Bottom",      "TopLeft", "TopRight",
                                                            "BottomLeft", "BottomRight", "Center"};
 };
@@ -63,10 +63,10 @@ class AdsDataManager : public engine::Component {
     std::string PauseAds;
     std::string RewardedAds;
     bool RewardedAdsOnOff = false;
-    ads_a::AdPosition smallBannerPosition = ads_a::AdPosition::top;
-    ads_a::AdPosition mediumBannerPosition = ads_a::AdPosition::top;
-    ads_a::AdPosition largeBannerPosition = ads_a::AdPosition::top;
-    ads_a::AdPosition adaptiveBannerPosition = ads_a::AdPosition::top;
+    pkg::ads_a::AdPosition smallBannerPosition = pkg::ads_a::AdPosition::top;
+    pkg::ads_a::AdPosition mediumBannerPosition = pkg::ads_a::AdPosition::top;
+    pkg::ads_a::AdPosition largeBannerPosition = pkg::ads_a::AdPosition::top;
+    pkg::ads_a::AdPosition adaptiveBannerPosition = pkg::ads_a::AdPosition::top;
     bool AutoAnalyticsForProgression = false;
     bool MorethanOneMode = false;
     std::string LevelString;
@@ -78,22 +78,22 @@ class AdsDataManager : public engine::Component {
     int mediumBannerHeight = 100;
     int largeBannerWidth = 300;
     int largeBannerHeight = 250;
-    std::string kestrelTestAppId = ads_a::test_ids::app;
-    std::string kestrelBannerTestId = ads_a::test_ids::banner;
-    std::string kestrelInterTestId = ads_a::test_ids::interstitial;
-    std::string kestrelRewardedTestId = ads_a::test_ids::rewarded;
-    std::string nativeTestId = ads_a::test_ids::native;
+    std::string kestrelTestAppId = pkg::ads_a::test_ids::app;
+    std::string kestrelBannerTestId = pkg::ads_a::test_ids::banner;
+    std::string kestrelInterTestId = pkg::ads_a::test_ids::interstitial;
+    std::string kestrelRewardedTestId = pkg::ads_a::test_ids::rewarded;
+    std::string nativeTestId = pkg::ads_a::test_ids::native;
 
-    std::shared_ptr<ads_a::BannerView> smallBanner;
-    std::shared_ptr<ads_a::BannerView> mediumBanner;
-    std::shared_ptr<ads_a::BannerView> largeBanner;
-    std::shared_ptr<ads_a::BannerView> adaptiveBanner;
-    std::shared_ptr<ads_a::InterstitialAd> SplashLoadingInterstitial;
-    std::shared_ptr<ads_a::InterstitialAd> LevelLoadingInterstitial;
-    std::shared_ptr<ads_a::InterstitialAd> FailInterstitial;
-    std::shared_ptr<ads_a::InterstitialAd> PasueInterstitial;
-    std::shared_ptr<ads_a::InterstitialAd> CompleteInterstitial;
-    ads_a::RewardBasedVideoAd* rewardBasedVideoAd = nullptr;
+    std::shared_ptr<pkg::ads_a::BannerView> smallBanner;
+    std::shared_ptr<pkg::ads_a::BannerView> mediumBanner;
+    std::shared_ptr<pkg::ads_a::BannerView> largeBanner;
+    std::shared_ptr<pkg::ads_a::BannerView> adaptiveBanner;
+    std::shared_ptr<pkg::ads_a::InterstitialAd> SplashLoadingInterstitial;
+    std::shared_ptr<pkg::ads_a::InterstitialAd> LevelLoadingInterstitial;
+    std::shared_ptr<pkg::ads_a::InterstitialAd> FailInterstitial;
+    std::shared_ptr<pkg::ads_a::InterstitialAd> PasueInterstitial;
+    std::shared_ptr<pkg::ads_a::InterstitialAd> CompleteInterstitial;
+    pkg::ads_a::RewardBasedVideoAd* rewardBasedVideoAd = nullptr;
 
     // The scene's values come from this configuration file (content folder), with the record's
     // field names; empty: the scene's own field values stand.

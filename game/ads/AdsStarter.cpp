@@ -5,7 +5,7 @@
 
 #include "engine/core/object.h"
 #include "game/ads/AdsDataManager.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "packages/ads_a/kestrel.h"
 #include "packages/ads_u/orbit.h"
 #include "packages/analytics/sinks.h"
@@ -54,7 +54,7 @@ void subscribe(AdsStarter& self, Ad& ad, const AdsStarter::Handlers& h) {
         return [to_main, s, handler] { to_main([s, handler] { (s->*handler)(); }); };
     };
     ad.on_ad_loaded += on(h.loaded);
-    ad.on_ad_failed_to_load += [f = on(h.failed)](const ads_a::AdError&) { f(); };
+    ad.on_ad_failed_to_load += [f = on(h.failed)](const pkg::ads_a::AdError&) { f(); };
     ad.on_ad_opening += on(h.opened);
     ad.on_ad_closed += on(h.closed);
     ad.on_ad_leaving_application += on(h.leaving);
@@ -82,9 +82,9 @@ void AdsStarter::InitAds() {
         r->kestrelTestMode_RealAdUnits = false;
     guarded(*this, [&] {
         AdsDataManager& r = record();
-        ads_a::Network& a = require_service(svc.network_a, "ad network A");
+        pkg::ads_a::Network& a = require_service(svc.network_a, "ad network A");
         if (r.kestrelTestMode_RealAdUnits) a.set_request_configuration({r.testDeviceIDs});
-        a.initialize([](const ads_a::InitializationStatus&) {});
+        a.initialize([](const pkg::ads_a::InitializationStatus&) {});
     });
     guarded(*this, [&] {
         AdsDataManager& r = record();
@@ -109,21 +109,21 @@ void AdsStarter::RequestAds() {
     });
 }
 
-void AdsStarter::request_banner(std::shared_ptr<ads_a::BannerView>& slot, bool adaptive, int width, int height,
+void AdsStarter::request_banner(std::shared_ptr<pkg::ads_a::BannerView>& slot, bool adaptive, int width, int height,
                                 const std::string& own_id, int position, const Handlers& handlers) {
     guarded(*this, [&] {
         AdsDataManager& r = record();
-        ads_a::Network& a = require_service(outside_services(engine()).network_a, "ad network A");
+        pkg::ads_a::Network& a = require_service(outside_services(engine()).network_a, "ad network A");
         if (slot) {
             slot->destroy();
             slot.reset();
         }
-        const ads_a::AdSize size =
-            adaptive ? a.current_orientation_anchored_adaptive_full_width() : ads_a::AdSize::of(width, height);
+        const pkg::ads_a::AdSize size =
+            adaptive ? a.current_orientation_anchored_adaptive_full_width() : pkg::ads_a::AdSize::of(width, height);
         const std::string& unit = r.kestrelTestMode_TestAdUnits ? r.kestrelBannerTestId : own_id;
-        slot = ads_a::BannerView::create(a, unit, size, static_cast<ads_a::AdPosition>(position));
+        slot = pkg::ads_a::BannerView::create(a, unit, size, static_cast<pkg::ads_a::AdPosition>(position));
         subscribe(*this, *slot, handlers);
-        slot->load(ads_a::AdRequest{});
+        slot->load(pkg::ads_a::AdRequest{});
         slot->hide();
     });
 }
@@ -168,19 +168,19 @@ void AdsStarter::AdaptiveBannerLoaded() {
                      r->adaptiveBanner->width_in_pixels());
 }
 
-void AdsStarter::request_interstitial(std::shared_ptr<ads_a::InterstitialAd>& slot, const std::string& own_id,
+void AdsStarter::request_interstitial(std::shared_ptr<pkg::ads_a::InterstitialAd>& slot, const std::string& own_id,
                                       const Handlers& handlers) {
     guarded(*this, [&] {
         AdsDataManager& r = record();
-        ads_a::Network& a = require_service(outside_services(engine()).network_a, "ad network A");
+        pkg::ads_a::Network& a = require_service(outside_services(engine()).network_a, "ad network A");
         if (slot) {
             slot->destroy();
             slot.reset();
         }
         const std::string& unit = r.kestrelTestMode_TestAdUnits ? r.kestrelInterTestId : own_id;
-        slot = ads_a::InterstitialAd::create(a, unit);
+        slot = pkg::ads_a::InterstitialAd::create(a, unit);
         subscribe(*this, *slot, handlers);
-        slot->load(ads_a::AdRequest{});
+        slot->load(pkg::ads_a::AdRequest{});
     });
 }
 
@@ -226,9 +226,9 @@ void AdsStarter::RequestCompletePanelInterstitial() {
 void AdsStarter::RequestRewardBasedVideo() {
     // No guard of its own: RequestAds's block, or the caller's, catches what it throws.
     AdsDataManager& r = record();
-    ads_a::Network& a = require_service(outside_services(engine()).network_a, "ad network A");
+    pkg::ads_a::Network& a = require_service(outside_services(engine()).network_a, "ad network A");
     r.rewardBasedVideoAd = &a.reward_based_video();
-    r.rewardBasedVideoAd->load(ads_a::AdRequest{},
+    r.rewardBasedVideoAd->load(pkg::ads_a::AdRequest{},
                                r.kestrelTestMode_TestAdUnits ? r.kestrelRewardedTestId : r.KestrelRewardedID);
 }
 

@@ -10,10 +10,10 @@
 #include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 
-namespace ads_a {
+namespace pkg::ads_a {
 class BannerView;
 class InterstitialAd;
-}  // namespace ads_a
+}  // namespace pkg::ads_a
 
 namespace game {
 
@@ -95,9 +95,9 @@ class AdsStarter : public engine::Component {
 
 private:
     AdsDataManager& record() const;
-    void request_banner(std::shared_ptr<ads_a::BannerView>& slot, bool adaptive, int width, int height,
+    void request_banner(std::shared_ptr<pkg::ads_a::BannerView>& slot, bool adaptive, int width, int height,
                         const std::string& own_id, int position, const Handlers& handlers);
-    void request_interstitial(std::shared_ptr<ads_a::InterstitialAd>& slot, const std::string& own_id,
+    void request_interstitial(std::shared_ptr<pkg::ads_a::InterstitialAd>& slot, const std::string& own_id,
                               const Handlers& handlers);
 };
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/core/object.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "packages/remote_settings/remote_settings.h"
 
 namespace game {
@@ -24,7 +24,7 @@ void BannerTransformer::on_enable() {
     guarded(*this, [&] {
         GetBannerPositions();
         AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
-        const std::pair<bool, std::shared_ptr<ads_a::BannerView>*> views[] = {
+        const std::pair<bool, std::shared_ptr<pkg::ads_a::BannerView>*> views[] = {
             {r.SmallBannerAdsOnOff, &r.smallBanner},
             {r.MediumBannerAdsOnOff, &r.mediumBanner},
             {r.LargeBannerAdsOnOff, &r.largeBanner},
@@ -45,17 +45,17 @@ void BannerTransformer::GetBannerPositions() {
                                                  "adaptiveBannerPos"};
     const auto target = static_cast<size_t>(targetBanner);
     if (target >= 4) return;
-    remote_settings::Service& remote =
+    pkg::remote_settings::Service& remote =
         require_service(outside_services(engine()).remote, "the remote settings service");
     std::string* fields[] = {&smallBannerPos, &mediumBannerPos, &largeBannerPos, &adaptiveBannerPos};
     std::string& value = *fields[target];
     value = remote.get_string(std::string(k_prefixes[target]) + object().name());
     if (value.empty()) return;
-    static const std::pair<const char*, ads_a::AdPosition> k_positions[] = {
-        {"topLeft", ads_a::AdPosition::top_left},       {"topRight", ads_a::AdPosition::top_right},
-        {"topCenter", ads_a::AdPosition::top},          {"bottomLeft", ads_a::AdPosition::bottom_left},
-        {"bottomRight", ads_a::AdPosition::bottom_right}, {"bottomCenter", ads_a::AdPosition::bottom},
-        {"center", ads_a::AdPosition::center}};
+    static const std::pair<const char*, pkg::ads_a::AdPosition> k_positions[] = {
+        {"topLeft", pkg::ads_a::AdPosition::top_left},       {"topRight", pkg::ads_a::AdPosition::top_right},
+        {"topCenter", pkg::ads_a::AdPosition::top},          {"bottomLeft", pkg::ads_a::AdPosition::bottom_left},
+        {"bottomRight", pkg::ads_a::AdPosition::bottom_right}, {"bottomCenter", pkg::ads_a::AdPosition::bottom},
+        {"center", pkg::ads_a::AdPosition::center}};
     for (const auto& [name, position] : k_positions)
         if (value == name) adPosition = position;
 }

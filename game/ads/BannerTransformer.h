@@ -28,7 +28,7 @@ class BannerTransformer : public engine::Component {
     HR_COMPONENT(BannerTransformer)
 
     TargetBanner targetBanner = TargetBanner::NoBanner;
-    ads_a::AdPosition adPosition = ads_a::AdPosition::top;
+    pkg::ads_a::AdPosition adPosition = pkg::ads_a::AdPosition::top;
     std::string smallBannerPos, mediumBannerPos, largeBannerPos, adaptiveBannerPos;
 
     void GetBannerPositions();

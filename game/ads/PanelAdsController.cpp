@@ -6,7 +6,7 @@
 #include "engine/core/engine.h"
 #include "game/ads/AdsController.h"
 #include "game/ads/AdsDataManager.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "game/state/prefs.h"
 #include "packages/analytics/sinks.h"
 #include "packages/beacon/beacon.h"
@@ -51,15 +51,15 @@ void send_panel_progression_report(const engine::Engine& e, int status) {
     AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
     if (!r.AutoAnalyticsForProgression) return;
     const OutsideServices& svc = outside_services(e);
-    analytics::StandardEvents& standard = require_service(svc.standard, "the standard-events analytics");
-    beacon::Platform& beacon = require_service(svc.beacon, "the Beacon service");
-    analytics::Progression& progression = require_service(svc.progression, "the progression analytics service");
+    pkg::analytics::StandardEvents& standard = require_service(svc.standard, "the standard-events analytics");
+    pkg::beacon::Platform& beacon = require_service(svc.beacon, "the Beacon service");
+    pkg::analytics::Progression& progression = require_service(svc.progression, "the progression analytics service");
 
     const int L = read(IntKey{r.LevelString, 0});
     const bool has_mode = !r.ModeString.empty();
     const std::string M = has_mode ? read(TextKey{r.ModeString, ""}) : std::string();
     const char* W = status == 3 ? "LevelFailed" : status == 2 ? "LevelCompleted" : "LevelStarted";
-    const auto progression_status = static_cast<analytics::ProgressionStatus>(status);
+    const auto progression_status = static_cast<pkg::analytics::ProgressionStatus>(status);
 
     if (r.MorethanOneMode) {
         const std::string name = std::to_string(L) + M;

@@ -4,7 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/ads/RewardedVideoController.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "packages/service_support/ad_stage.h"
 #include "game/ads/RewardedVideoManager.h"
 
@@ -52,7 +52,7 @@ void RewardedVideoButton::ShowAd() {
 
 void RewardedVideoButton::notice_if_nothing_shows() {
     // A shown video holds the game at once; nothing held means neither network had one ready.
-    const services::AdStage* stage = outside_services(engine()).stage;
+    const pkg::service_support::AdStage* stage = outside_services(engine()).stage;
     if (!stage || !stage->holds_game()) OnNoVideo.invoke();
 }
 

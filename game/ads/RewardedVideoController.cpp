@@ -3,7 +3,7 @@
 
 #include "engine/core/object.h"
 #include "game/ads/AdsDataManager.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "game/state/prefs.h"
 #include "packages/ads_a/kestrel.h"
 #include "packages/ads_u/orbit.h"
@@ -32,10 +32,10 @@ void RewardedVideoController::RequestRewardedAd() {
     AdsDataManager* r = AdsDataManager::Instance.get();
     if (!r || !r->RewardedAdsOnOff) return;
     guarded(*this, [&] {
-        ads_a::Network& a = require_service(outside_services(engine()).network_a, "ad network A");
+        pkg::ads_a::Network& a = require_service(outside_services(engine()).network_a, "ad network A");
         // This path uses the real unit id also in test-unit mode.
-        whichAd = ads_a::RewardedAd::create(a, r->KestrelRewardedID);
-        whichAd->load(ads_a::AdRequest{});
+        whichAd = pkg::ads_a::RewardedAd::create(a, r->KestrelRewardedID);
+        whichAd->load(pkg::ads_a::AdRequest{});
         const MainHandoff to_main(*this);
         RewardedVideoController* self = this;
         auto raise = [to_main, self](engine::EventList RewardedVideoController::*list) {
@@ -43,13 +43,13 @@ void RewardedVideoController::RequestRewardedAd() {
         };
         whichAd->on_ad_loaded += raise(&RewardedVideoController::OnAdLoadedEvent);
         whichAd->on_ad_failed_to_load +=
-            [f = raise(&RewardedVideoController::OnAdFailedToLoadEvent)](const ads_a::AdError&) { f(); };
+            [f = raise(&RewardedVideoController::OnAdFailedToLoadEvent)](const pkg::ads_a::AdError&) { f(); };
         whichAd->on_ad_opening += raise(&RewardedVideoController::OnAdOpeningEvent);
         whichAd->on_ad_failed_to_show +=
-            [f = raise(&RewardedVideoController::OnAdFailedToShowEvent)](const ads_a::AdError&) { f(); };
+            [f = raise(&RewardedVideoController::OnAdFailedToShowEvent)](const pkg::ads_a::AdError&) { f(); };
         whichAd->on_ad_closed += raise(&RewardedVideoController::OnAdClosedEvent);
         whichAd->on_user_earned_reward +=
-            [f = raise(&RewardedVideoController::OnUserEarnedRewardEvent)](const ads_a::Reward&) { f(); };
+            [f = raise(&RewardedVideoController::OnUserEarnedRewardEvent)](const pkg::ads_a::Reward&) { f(); };
     });
 }
 
@@ -63,14 +63,14 @@ void RewardedVideoController::ShowRewardedVideo(std::string whichReward) {
     AdsDataManager* r = AdsDataManager::Instance.get();
     if (!r || !r->RewardedAdsOnOff) return;
     guarded(*this, [&] {
-        ads_u::Network& u = require_service(outside_services(engine()).network_u, "ad network U");
+        pkg::ads_u::Network& u = require_service(outside_services(engine()).network_u, "ad network U");
         const MainHandoff to_main(*this);
         RewardedVideoController* self = this;
-        auto finish = [to_main, self](ads_u::ShowResult result) {
+        auto finish = [to_main, self](pkg::ads_u::ShowResult result) {
             to_main([self, result] { self->AdFinished(static_cast<int>(result)); });
         };
         auto try_u = [&] {
-            auto content = std::dynamic_pointer_cast<ads_u::ShowAdPlacementContent>(
+            auto content = std::dynamic_pointer_cast<pkg::ads_u::ShowAdPlacementContent>(
                 u.get_placement_content(r->orbitRewardedID));
             if (!content || !content->is_ready()) return false;
             content->show(finish);

@@ -10,7 +10,7 @@
 #include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 
-namespace ads_a {
+namespace pkg::ads_a {
 class RewardedAd;
 }
 
@@ -21,7 +21,7 @@ class RewardedVideoController : public engine::Component {
 
     static inline engine::SingleInstance<RewardedVideoController> Instance;
 
-    std::shared_ptr<ads_a::RewardedAd> whichAd;
+    std::shared_ptr<pkg::ads_a::RewardedAd> whichAd;
     engine::EventList OnAdLoadedEvent;
     engine::EventList OnAdFailedToLoadEvent;
     engine::EventList OnAdOpeningEvent;

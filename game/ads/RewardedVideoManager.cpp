@@ -7,7 +7,7 @@
 #include "engine/core/object.h"
 #include "game/ads/AdsDataManager.h"
 #include "game/ads/AdsStarter.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "game/state/prefs.h"
 #include "packages/ads_a/kestrel.h"
 #include "packages/ads_u/orbit.h"
@@ -19,13 +19,13 @@ bool RewardedVideoManager::isRewarded = false;
 namespace {
 
 // Network U's callbacks come on its worker: each goes to the main thread first.
-class ManagerListener : public ads_u::Listener {
+class ManagerListener : public pkg::ads_u::Listener {
 public:
     ManagerListener(RewardedVideoManager& manager) : to_main_(manager), manager_(&manager) {}
     void on_ready(const std::string&) override {}
-    void on_did_error(ads_u::ErrorCode, const std::string&) override {}
+    void on_did_error(pkg::ads_u::ErrorCode, const std::string&) override {}
     void on_did_start(const std::string&) override {}
-    void on_did_finish(const std::string& placement_id, ads_u::ShowResult result) override {
+    void on_did_finish(const std::string& placement_id, pkg::ads_u::ShowResult result) override {
         RewardedVideoManager* m = manager_;
         to_main_([m, placement_id, result] { m->OnOrbitAdsDidFinish(placement_id, static_cast<int>(result)); });
     }
@@ -44,7 +44,7 @@ void RewardedVideoManager::on_create() {
 void RewardedVideoManager::on_start() {
     isRewarded = false;
     RegisterEvents();
-    if (ads_u::Network* u = outside_services(engine()).network_u) {
+    if (pkg::ads_u::Network* u = outside_services(engine()).network_u) {
         listener_ = std::make_shared<ManagerListener>(*this);
         u->add_listener(listener_);
     }
@@ -52,31 +52,31 @@ void RewardedVideoManager::on_start() {
 
 void RewardedVideoManager::on_destroy() {
     if (listener_)
-        if (ads_u::Network* u = outside_services(engine()).network_u) u->remove_listener(listener_);
+        if (pkg::ads_u::Network* u = outside_services(engine()).network_u) u->remove_listener(listener_);
     listener_.reset();
 }
 
 void RewardedVideoManager::RegisterEvents() {
     AdsDataManager* r = AdsDataManager::Instance.get();
-    ads_a::Network* a = outside_services(engine()).network_a;
+    pkg::ads_a::Network* a = outside_services(engine()).network_a;
     if (!r || !a) return;
     // The shared rewarded video is network A's one object, whether or not the first rewarded
     // request (half a second after start-up) has stored it in the record yet: without this the
     // manager, started on the first frame, would never hear a reward.
     if (!r->rewardBasedVideoAd) r->rewardBasedVideoAd = &a->reward_based_video();
-    ads_a::RewardBasedVideoAd& ad = *r->rewardBasedVideoAd;
+    pkg::ads_a::RewardBasedVideoAd& ad = *r->rewardBasedVideoAd;
     const MainHandoff to_main(*this);
     RewardedVideoManager* self = this;
     auto on = [to_main, self](void (RewardedVideoManager::*handler)()) {
         return [to_main, self, handler] { to_main([self, handler] { (self->*handler)(); }); };
     };
     ad.on_ad_loaded += on(&RewardedVideoManager::HandleRewardBasedVideoLoaded);
-    ad.on_ad_failed_to_load += [to_main, self](const ads_a::AdError& error) {
+    ad.on_ad_failed_to_load += [to_main, self](const pkg::ads_a::AdError& error) {
         to_main([self, message = error.message] { self->HandleRewardBasedVideoFailedToLoad(message); });
     };
     ad.on_ad_opening += on(&RewardedVideoManager::HandleRewardBasedVideoOpened);
     ad.on_ad_started += on(&RewardedVideoManager::HandleRewardBasedVideoStarted);
-    ad.on_ad_rewarded += [f = on(&RewardedVideoManager::HandleRewardBasedVideoRewarded)](const ads_a::Reward&) { f(); };
+    ad.on_ad_rewarded += [f = on(&RewardedVideoManager::HandleRewardBasedVideoRewarded)](const pkg::ads_a::Reward&) { f(); };
     ad.on_ad_closed += on(&RewardedVideoManager::HandleRewardBasedVideoClosed);
     ad.on_ad_leaving_application += on(&RewardedVideoManager::HandleRewardBasedVideoLeftApplication);
 }
@@ -124,11 +124,11 @@ void RewardedVideoManager::HandleRewardBasedVideoClosed() {
 }
 
 void RewardedVideoManager::OnOrbitAdsDidFinish(const std::string& placementId, int result) {
-    if (result == static_cast<int>(ads_u::ShowResult::failed)) {
+    if (result == static_cast<int>(pkg::ads_u::ShowResult::failed)) {
         spdlog::warn("The ad did not finish due to an error.");
         return;
     }
-    if (result != static_cast<int>(ads_u::ShowResult::finished) || !isRewarded) return;
+    if (result != static_cast<int>(pkg::ads_u::ShowResult::finished) || !isRewarded) return;
     // Only the rewarded placement earns the stored reward: an interstitial video of a panel that
     // plays to its end after a skipped rewarded one must not respawn the player behind it.
     AdsDataManager* r = AdsDataManager::Instance.get();

@@ -10,7 +10,7 @@
 #include "engine/core/single_instance.h"
 #include "engine/core/reflection.h"
 
-namespace ads_u {
+namespace pkg::ads_u {
 class Listener;
 }
 
@@ -46,7 +46,7 @@ class RewardedVideoManager : public engine::Component {
 
 private:
     void grant_reward();
-    std::shared_ptr<ads_u::Listener> listener_;
+    std::shared_ptr<pkg::ads_u::Listener> listener_;
 };
 
 }  // namespace game

@@ -10,7 +10,7 @@
 #include "engine/ui/text.h"
 #include "game/ads/AdsController.h"
 #include "game/ads/AdsStarter.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "game/frontend/SplashVideo.h"
 #include "game/state/prefs.h"
 #include "packages/ads_u/orbit.h"
@@ -82,8 +82,8 @@ void GDPRCompliance::ConsentWithDrawn() {
 
 void GDPRCompliance::send_to_network_u(const char* consent) {
     try {
-        ads_u::Network& u = require_service(outside_services(engine()).network_u, "ad network U");
-        ads_u::MetaData gdpr("gdpr");
+        pkg::ads_u::Network& u = require_service(outside_services(engine()).network_u, "ad network U");
+        pkg::ads_u::MetaData gdpr("gdpr");
         gdpr.set("consent", consent);
         u.set_metadata(gdpr);
     } catch (const std::exception& e) {

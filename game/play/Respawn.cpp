@@ -7,7 +7,7 @@
 #include "engine/core/reflection.h"
 #include "engine/ui/image.h"
 #include "game/ads/RewardedVideoManager.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "game/play/car_body.h"
 #include "game/play/GameController.h"
 #include "game/play/PlayerController.h"
@@ -57,7 +57,7 @@ namespace {
 // so once the video is over and no reload came, the respawn panel comes back.
 engine::Routine give_panel_back_unless_rewarded(engine::Engine& e, engine::ObjectRef loading, engine::ObjectRef respawn) {
     co_await engine::wait_while([&e] {
-        const services::AdStage* stage = outside_services(e).stage;
+        const pkg::service_support::AdStage* stage = outside_services(e).stage;
         return stage && stage->holds_game();
     });
     const double ended = e.time().realtime_since_startup;
@@ -79,7 +79,7 @@ void Respawn::ReSpwanOnVideo() {
     manager->ShowAd("Respawn");
     // A shown video holds the game at once. With neither network ready the panel and its
     // count-down stay, and the notice says why: a loading panel over nothing would never end.
-    const services::AdStage* stage = outside_services(engine()).stage;
+    const pkg::service_support::AdStage* stage = outside_services(engine()).stage;
     if (!stage || !stage->holds_game()) {
         spdlog::info("{}: no rewarded video is ready; the respawn panel stays", describe());
         OnNoVideo.invoke();

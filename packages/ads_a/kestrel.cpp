@@ -7,7 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
-namespace ads_a {
+namespace pkg::ads_a {
 
 const AdSize AdSize::banner{320, 50};
 const AdSize AdSize::large_banner{320, 100};
@@ -17,23 +17,23 @@ const AdSize AdSize::leaderboard{728, 90};
 
 namespace {
 
-services::BannerAnchor anchor_of(AdPosition p) { return static_cast<services::BannerAnchor>(static_cast<int>(p)); }
+service_support::BannerAnchor anchor_of(AdPosition p) { return static_cast<service_support::BannerAnchor>(static_cast<int>(p)); }
 
-services::AdKind kind_of(const services::Creative& c, bool rewarded) {
-    if (rewarded) return services::AdKind::rewarded;
-    return c.video ? services::AdKind::video : services::AdKind::interstitial;
+service_support::AdKind kind_of(const service_support::Creative& c, bool rewarded) {
+    if (rewarded) return service_support::AdKind::rewarded;
+    return c.video ? service_support::AdKind::video : service_support::AdKind::interstitial;
 }
 
-AdError load_error(const services::FillDecider::Decision& d) { return AdError{3, d.failure}; }
+AdError load_error(const service_support::FillDecider::Decision& d) { return AdError{3, d.failure}; }
 
 }  // namespace
 
 // ---- Network ----
 
-Network::Network(services::NetworkInventory inventory, services::AdStage& stage, services::EventJournal* journal,
+Network::Network(service_support::NetworkInventory inventory, service_support::AdStage& stage, service_support::EventJournal* journal,
                  uint64_t seed)
     : stage_(stage), journal_(journal), fill_(std::move(inventory), seed),
-      reward_based_video_(new RewardBasedVideoAd(*this)), worker_(std::make_unique<services::Worker>("kestrel")) {}
+      reward_based_video_(new RewardBasedVideoAd(*this)), worker_(std::make_unique<service_support::Worker>("kestrel")) {}
 
 Network::~Network() {
     worker_->stop();  // joined first: its tasks still reach worker_
@@ -48,9 +48,9 @@ void Network::initialize(std::function<void(const InitializationStatus&)> on_com
     const double latency = fill_.inventory().init_latency_s;
     {
         std::lock_guard lock(mutex_);
-        if (!initialized_ && ready_at_ == services::Worker::Clock::time_point{})
-            ready_at_ = services::Worker::Clock::now() +
-                        std::chrono::duration_cast<services::Worker::Clock::duration>(std::chrono::duration<double>(latency));
+        if (!initialized_ && ready_at_ == service_support::Worker::Clock::time_point{})
+            ready_at_ = service_support::Worker::Clock::now() +
+                        std::chrono::duration_cast<service_support::Worker::Clock::duration>(std::chrono::duration<double>(latency));
     }
     journal("initialize");
     worker_->post_at(ready_at_, [this, on_complete = std::move(on_complete)] {
@@ -60,7 +60,7 @@ void Network::initialize(std::function<void(const InitializationStatus&)> on_com
     });
 }
 
-void Network::set_fill_override(const std::string& unit_id, services::FillOverride how) {
+void Network::set_fill_override(const std::string& unit_id, service_support::FillOverride how) {
     static const char* names[] = {"inventory", "fill", "fail"};
     journal("test.set_fill", {{"unit", unit_id}, {"fill", names[static_cast<int>(how)]}});
     fill_.set_override(unit_id, how);
@@ -93,24 +93,24 @@ AdSize Network::current_orientation_anchored_adaptive_full_width() const {
     return anchored_adaptive_size(Orientation::current, static_cast<int>(std::floor(stage_.screen_dp().x)));
 }
 
-void Network::load_unit(const std::string& unit, std::function<void(const services::FillDecider::Decision&)> done) {
-    services::Worker::Clock::time_point ready_at;
+void Network::load_unit(const std::string& unit, std::function<void(const service_support::FillDecider::Decision&)> done) {
+    service_support::Worker::Clock::time_point ready_at;
     {
         std::lock_guard lock(mutex_);
         ready_at = ready_at_;
     }
-    if (ready_at == services::Worker::Clock::time_point{}) {
+    if (ready_at == service_support::Worker::Clock::time_point{}) {
         // Loads before start-up fail at once, as the network has no configuration yet.
         worker_->post([done = std::move(done)] {
-            services::FillDecider::Decision d;
+            service_support::FillDecider::Decision d;
             d.failure = "Network A was not started.";
             done(d);
         });
         return;
     }
-    const auto latency = std::chrono::duration_cast<services::Worker::Clock::duration>(
+    const auto latency = std::chrono::duration_cast<service_support::Worker::Clock::duration>(
         std::chrono::duration<double>(fill_.latency_s(unit)));
-    const auto due = std::max(services::Worker::Clock::now(), ready_at) + latency;
+    const auto due = std::max(service_support::Worker::Clock::now(), ready_at) + latency;
     worker_->post_at(due, [this, unit, done = std::move(done)] { done(fill_.decide(unit)); });
 }
 
@@ -123,7 +123,7 @@ std::shared_ptr<BannerView> BannerView::create(Network& network, std::string uni
 BannerView::BannerView(Network& network, std::string unit_id, AdSize size, AdPosition position)
     : network_(network), unit_(std::move(unit_id)), size_(size) {
     stage_id_ = network_.stage().add_banner("A", unit_, {size.width, size.height}, anchor_of(position),
-                                            services::Creative{}, nullptr);
+                                            service_support::Creative{}, nullptr);
     network_.journal("banner.create", {{"unit", unit_}, {"width", size.width}, {"height", size.height},
                                        {"position", static_cast<int>(position)}});
 }
@@ -134,7 +134,7 @@ void BannerView::load(const AdRequest&) {
     if (destroyed_) return;
     network_.journal("banner.load", {{"unit", unit_}});
     std::weak_ptr<BannerView> weak = weak_from_this();
-    network_.load_unit(unit_, [weak, &network = network_](const services::FillDecider::Decision& d) {
+    network_.load_unit(unit_, [weak, &network = network_](const service_support::FillDecider::Decision& d) {
         auto self = weak.lock();
         if (!self || self->destroyed_) return;
         if (!d.filled) {
@@ -203,7 +203,7 @@ void InterstitialAd::load(const AdRequest&) {
     if (destroyed_) return;
     network_.journal("interstitial.load", {{"unit", unit_}});
     std::weak_ptr<InterstitialAd> weak = weak_from_this();
-    network_.load_unit(unit_, [weak, &network = network_](const services::FillDecider::Decision& d) {
+    network_.load_unit(unit_, [weak, &network = network_](const service_support::FillDecider::Decision& d) {
         auto self = weak.lock();
         if (!self || self->destroyed_) return;
         if (!d.filled) {
@@ -227,7 +227,7 @@ void InterstitialAd::show() {
         spdlog::info("network A: interstitial {} is not ready to show", unit_);
         return;
     }
-    services::Presentation p;
+    service_support::Presentation p;
     p.network = "A";
     p.unit = unit_;
     {
@@ -237,11 +237,11 @@ void InterstitialAd::show() {
     p.kind = kind_of(p.creative, false);
     std::weak_ptr<InterstitialAd> weak = weak_from_this();
     Network& network = network_;
-    p.on_end = [weak, &network](services::AdEnd how) {
+    p.on_end = [weak, &network](service_support::AdEnd how) {
         network.worker().post([weak, &network, how] {
             auto self = weak.lock();
             if (!self || self->destroyed_) return;
-            network.journal("interstitial.closed", {{"unit", self->unit_}, {"how", services::to_string(how)}});
+            network.journal("interstitial.closed", {{"unit", self->unit_}, {"how", service_support::to_string(how)}});
             self->on_ad_closed.raise();
         });
     };
@@ -281,7 +281,7 @@ void RewardBasedVideoAd::load(const AdRequest&, const std::string& unit_id) {
     }
     network_.journal("rewarded_video.load", {{"unit", unit_id}});
     std::weak_ptr<RewardBasedVideoAd> weak = weak_from_this();
-    network_.load_unit(unit_id, [weak, unit_id, &network = network_](const services::FillDecider::Decision& d) {
+    network_.load_unit(unit_id, [weak, unit_id, &network = network_](const service_support::FillDecider::Decision& d) {
         auto self = weak.lock();
         if (!self) return;
         if (!d.filled) {
@@ -302,8 +302,8 @@ void RewardBasedVideoAd::load(const AdRequest&, const std::string& unit_id) {
 }
 
 void RewardBasedVideoAd::show() {
-    services::Presentation p;
-    services::UnitEntry entry;
+    service_support::Presentation p;
+    service_support::UnitEntry entry;
     {
         std::lock_guard lock(mutex_);
         p.unit = unit_;
@@ -316,7 +316,7 @@ void RewardBasedVideoAd::show() {
         return;
     }
     p.network = "A";
-    p.kind = services::AdKind::rewarded;
+    p.kind = service_support::AdKind::rewarded;
     std::weak_ptr<RewardBasedVideoAd> weak = weak_from_this();
     Network& network = network_;
     const std::string unit = p.unit;
@@ -329,11 +329,11 @@ void RewardBasedVideoAd::show() {
             self->on_ad_rewarded.raise(reward);
         });
     };
-    p.on_end = [weak, &network, unit](services::AdEnd how) {
+    p.on_end = [weak, &network, unit](service_support::AdEnd how) {
         network.worker().post([weak, &network, unit, how] {
             auto self = weak.lock();
             if (!self) return;
-            network.journal("rewarded_video.closed", {{"unit", unit}, {"how", services::to_string(how)}});
+            network.journal("rewarded_video.closed", {{"unit", unit}, {"how", service_support::to_string(how)}});
             self->on_ad_closed.raise();
         });
     };
@@ -371,7 +371,7 @@ std::shared_ptr<RewardedAd> RewardedAd::create(Network& network, std::string uni
 void RewardedAd::load(const AdRequest&) {
     network_.journal("rewarded.load", {{"unit", unit_}});
     std::weak_ptr<RewardedAd> weak = weak_from_this();
-    network_.load_unit(unit_, [weak, &network = network_](const services::FillDecider::Decision& d) {
+    network_.load_unit(unit_, [weak, &network = network_](const service_support::FillDecider::Decision& d) {
         auto self = weak.lock();
         if (!self) return;
         if (!d.filled) {
@@ -406,8 +406,8 @@ void RewardedAd::show() {
         fail_to_show("The ad is not ready.");
         return;
     }
-    services::Presentation p;
-    services::UnitEntry entry;
+    service_support::Presentation p;
+    service_support::UnitEntry entry;
     {
         std::lock_guard lock(mutex_);
         p.creative = creative_;
@@ -415,7 +415,7 @@ void RewardedAd::show() {
     }
     p.network = "A";
     p.unit = unit_;
-    p.kind = services::AdKind::rewarded;
+    p.kind = service_support::AdKind::rewarded;
     const Reward reward{entry.reward_type, entry.reward_amount};
     p.on_reward = [weak, &network, reward] {
         network.worker().post([weak, &network, reward] {
@@ -425,11 +425,11 @@ void RewardedAd::show() {
             self->on_user_earned_reward.raise(reward);
         });
     };
-    p.on_end = [weak, &network](services::AdEnd how) {
+    p.on_end = [weak, &network](service_support::AdEnd how) {
         network.worker().post([weak, &network, how] {
             auto self = weak.lock();
             if (!self) return;
-            network.journal("rewarded.closed", {{"unit", self->unit_}, {"how", services::to_string(how)}});
+            network.journal("rewarded.closed", {{"unit", self->unit_}, {"how", service_support::to_string(how)}});
             self->on_ad_closed.raise();
         });
     };
@@ -446,4 +446,4 @@ void RewardedAd::show() {
     });
 }
 
-}  // namespace ads_a
+}  // namespace pkg::ads_a

@@ -26,7 +26,7 @@
 #include "packages/service_support/signal.h"
 #include "packages/service_support/worker.h"
 
-namespace ads_a {
+namespace pkg::ads_a {
 
 // The network's published test ids: they always fill.
 namespace test_ids {
@@ -91,11 +91,11 @@ public:
     const std::string& unit_id() const { return unit_; }
     AdSize size() const { return size_; }
 
-    services::Signal<> on_ad_loaded;
-    services::Signal<const AdError&> on_ad_failed_to_load;
-    services::Signal<> on_ad_opening;
-    services::Signal<> on_ad_closed;
-    services::Signal<> on_ad_leaving_application;
+    service_support::Signal<> on_ad_loaded;
+    service_support::Signal<const AdError&> on_ad_failed_to_load;
+    service_support::Signal<> on_ad_opening;
+    service_support::Signal<> on_ad_closed;
+    service_support::Signal<> on_ad_leaving_application;
 
 private:
     BannerView(Network& network, std::string unit_id, AdSize size, AdPosition position);
@@ -118,11 +118,11 @@ public:
     void destroy();
     const std::string& unit_id() const { return unit_; }
 
-    services::Signal<> on_ad_loaded;
-    services::Signal<const AdError&> on_ad_failed_to_load;
-    services::Signal<> on_ad_opening;
-    services::Signal<> on_ad_closed;
-    services::Signal<> on_ad_leaving_application;
+    service_support::Signal<> on_ad_loaded;
+    service_support::Signal<const AdError&> on_ad_failed_to_load;
+    service_support::Signal<> on_ad_opening;
+    service_support::Signal<> on_ad_closed;
+    service_support::Signal<> on_ad_leaving_application;
 
 private:
     InterstitialAd(Network& network, std::string unit_id) : network_(network), unit_(std::move(unit_id)) {}
@@ -130,7 +130,7 @@ private:
     Network& network_;
     std::string unit_;
     std::atomic<bool> loaded_{false}, destroyed_{false};
-    services::Creative creative_;  // written by the load on the worker before loaded_ is set
+    service_support::Creative creative_;  // written by the load on the worker before loaded_ is set
     std::mutex creative_mutex_;
 };
 
@@ -141,13 +141,13 @@ public:
     bool is_loaded() const { return loaded_; }
     void show();
 
-    services::Signal<> on_ad_loaded;
-    services::Signal<const AdError&> on_ad_failed_to_load;  // the error's message says why
-    services::Signal<> on_ad_opening;
-    services::Signal<> on_ad_started;
-    services::Signal<const Reward&> on_ad_rewarded;
-    services::Signal<> on_ad_closed;
-    services::Signal<> on_ad_leaving_application;
+    service_support::Signal<> on_ad_loaded;
+    service_support::Signal<const AdError&> on_ad_failed_to_load;  // the error's message says why
+    service_support::Signal<> on_ad_opening;
+    service_support::Signal<> on_ad_started;
+    service_support::Signal<const Reward&> on_ad_rewarded;
+    service_support::Signal<> on_ad_closed;
+    service_support::Signal<> on_ad_leaving_application;
 
 private:
     friend class Network;
@@ -157,8 +157,8 @@ private:
     std::atomic<bool> loaded_{false};
     std::mutex mutex_;
     std::string unit_;
-    services::UnitEntry entry_;
-    services::Creative creative_;
+    service_support::UnitEntry entry_;
+    service_support::Creative creative_;
 };
 
 // A rewarded ad object of its own unit.
@@ -171,12 +171,12 @@ public:
     void show();
     const std::string& unit_id() const { return unit_; }
 
-    services::Signal<> on_ad_loaded;
-    services::Signal<const AdError&> on_ad_failed_to_load;
-    services::Signal<> on_ad_opening;
-    services::Signal<const AdError&> on_ad_failed_to_show;
-    services::Signal<> on_ad_closed;
-    services::Signal<const Reward&> on_user_earned_reward;
+    service_support::Signal<> on_ad_loaded;
+    service_support::Signal<const AdError&> on_ad_failed_to_load;
+    service_support::Signal<> on_ad_opening;
+    service_support::Signal<const AdError&> on_ad_failed_to_show;
+    service_support::Signal<> on_ad_closed;
+    service_support::Signal<const Reward&> on_user_earned_reward;
 
 private:
     RewardedAd(Network& network, std::string unit_id) : network_(network), unit_(std::move(unit_id)) {}
@@ -185,13 +185,13 @@ private:
     std::string unit_;
     std::atomic<bool> loaded_{false};
     std::mutex mutex_;
-    services::UnitEntry entry_;
-    services::Creative creative_;
+    service_support::UnitEntry entry_;
+    service_support::Creative creative_;
 };
 
 class Network {
 public:
-    Network(services::NetworkInventory inventory, services::AdStage& stage, services::EventJournal* journal = nullptr,
+    Network(service_support::NetworkInventory inventory, service_support::AdStage& stage, service_support::EventJournal* journal = nullptr,
             uint64_t seed = 1);
     ~Network();
     Network(const Network&) = delete;
@@ -210,25 +210,25 @@ public:
     RewardBasedVideoAd& reward_based_video() { return *reward_based_video_; }
 
     // ---- test control (scenario steps) ----
-    void set_fill_override(const std::string& unit_id, services::FillOverride how);
+    void set_fill_override(const std::string& unit_id, service_support::FillOverride how);
 
     // ---- used by the ad objects ----
-    services::AdStage& stage() { return stage_; }
-    services::Worker& worker() { return *worker_; }
+    service_support::AdStage& stage() { return stage_; }
+    service_support::Worker& worker() { return *worker_; }
     void journal(const std::string& name, nlohmann::json params = nlohmann::json::object());
     // Runs `done` on the worker once the unit's load has completed (after start-up and the latency).
-    void load_unit(const std::string& unit, std::function<void(const services::FillDecider::Decision&)> done);
+    void load_unit(const std::string& unit, std::function<void(const service_support::FillDecider::Decision&)> done);
 
 private:
-    services::AdStage& stage_;
-    services::EventJournal* journal_;
-    services::FillDecider fill_;
+    service_support::AdStage& stage_;
+    service_support::EventJournal* journal_;
+    service_support::FillDecider fill_;
     mutable std::mutex mutex_;
     RequestConfiguration configuration_;
     std::atomic<bool> initialized_{false};
-    services::Worker::Clock::time_point ready_at_{};
+    service_support::Worker::Clock::time_point ready_at_{};
     std::shared_ptr<RewardBasedVideoAd> reward_based_video_;
-    std::unique_ptr<services::Worker> worker_;
+    std::unique_ptr<service_support::Worker> worker_;
 };
 
-}  // namespace ads_a
+}  // namespace pkg::ads_a

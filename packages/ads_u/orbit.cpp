@@ -6,7 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
-namespace ads_u {
+namespace pkg::ads_u {
 
 namespace {
 
@@ -39,10 +39,10 @@ void ShowAdPlacementContent::show(std::function<void(ShowResult)> finish) {
     network_.show_placement(placement_, finish ? std::move(finish) : [](ShowResult) {});
 }
 
-Network::Network(services::NetworkInventory inventory, services::AdStage& stage, services::EventJournal* journal,
+Network::Network(service_support::NetworkInventory inventory, service_support::AdStage& stage, service_support::EventJournal* journal,
                  uint64_t seed)
     : stage_(stage), journal_(journal), fill_(std::move(inventory), seed),
-      worker_(std::make_unique<services::Worker>("orbit")) {}
+      worker_(std::make_unique<service_support::Worker>("orbit")) {}
 
 Network::~Network() {
     worker_->stop();  // joined first: its tasks still reach worker_
@@ -95,7 +95,7 @@ void Network::load_placement(const std::string& placement_id, double extra_delay
         generation = p.generation;
     }
     worker_->post_after(fill_.latency_s(placement_id) + extra_delay_s, [this, placement_id, generation] {
-        const services::FillDecider::Decision d = fill_.decide(placement_id);
+        const service_support::FillDecider::Decision d = fill_.decide(placement_id);
         {
             std::lock_guard lock(mutex_);
             Placement& p = placement_locked(placement_id);
@@ -140,7 +140,7 @@ void Network::show(const std::string& placement_id) {
 }
 
 void Network::show_placement(const std::string& placement_id, std::function<void(ShowResult)> finish) {
-    services::Presentation pres;
+    service_support::Presentation pres;
     bool ready = false;
     {
         std::lock_guard lock(mutex_);
@@ -148,9 +148,9 @@ void Network::show_placement(const std::string& placement_id, std::function<void
         ready = initialized_ && p.state == PlacementState::ready;
         if (ready) {
             pres.creative = p.creative;
-            pres.kind = p.entry.rewarded ? services::AdKind::rewarded
-                        : p.creative.video ? services::AdKind::video
-                                           : services::AdKind::interstitial;
+            pres.kind = p.entry.rewarded ? service_support::AdKind::rewarded
+                        : p.creative.video ? service_support::AdKind::video
+                                           : service_support::AdKind::interstitial;
         }
     }
     auto report_failure = [this, placement_id, finish](ErrorCode code, std::string message) {
@@ -174,17 +174,17 @@ void Network::show_placement(const std::string& placement_id, std::function<void
     }
     pres.network.assign(1, 'U');
     pres.unit = placement_id;
-    const services::AdKind kind = pres.kind;
-    pres.on_end = [this, placement_id, finish, kind](services::AdEnd how) {
+    const service_support::AdKind kind = pres.kind;
+    pres.on_end = [this, placement_id, finish, kind](service_support::AdEnd how) {
         ShowResult result = ShowResult::failed;
         switch (how) {
-        case services::AdEnd::finished: result = ShowResult::finished; break;
-        case services::AdEnd::skipped: result = ShowResult::skipped; break;
+        case service_support::AdEnd::finished: result = ShowResult::finished; break;
+        case service_support::AdEnd::skipped: result = ShowResult::skipped; break;
         // A still image closed by the player has been seen in full; a video closed early was not.
-        case services::AdEnd::closed:
-            result = kind == services::AdKind::interstitial ? ShowResult::finished : ShowResult::skipped;
+        case service_support::AdEnd::closed:
+            result = kind == service_support::AdKind::interstitial ? ShowResult::finished : ShowResult::skipped;
             break;
-        case services::AdEnd::failed: result = ShowResult::failed; break;
+        case service_support::AdEnd::failed: result = ShowResult::failed; break;
         }
         worker_->post([this, placement_id, finish, result] {
             journal("did_finish", {{"placement", placement_id}, {"result", to_string(result)}});
@@ -253,7 +253,7 @@ std::shared_ptr<PlacementContent> Network::get_placement_content(const std::stri
     return std::shared_ptr<PlacementContent>(new ShowAdPlacementContent(*this, placement_id, rewarded));
 }
 
-void Network::set_fill_override(const std::string& placement_id, services::FillOverride how) {
+void Network::set_fill_override(const std::string& placement_id, service_support::FillOverride how) {
     static const char* names[] = {"inventory", "fill", "fail"};
     journal("test.set_fill", {{"placement", placement_id}, {"fill", names[static_cast<int>(how)]}});
     fill_.set_override(placement_id, how);
@@ -277,4 +277,4 @@ void Network::set_placement_ready(const std::string& placement_id, bool ready) {
         });
 }
 
-}  // namespace ads_u
+}  // namespace pkg::ads_u

@@ -24,7 +24,7 @@
 #include "packages/service_support/event_journal.h"
 #include "packages/service_support/worker.h"
 
-namespace ads_u {
+namespace pkg::ads_u {
 
 namespace test_ids {
 inline constexpr const char* game = "orbit-test-game-0001";
@@ -93,7 +93,7 @@ private:
 
 class Network {
 public:
-    Network(services::NetworkInventory inventory, services::AdStage& stage, services::EventJournal* journal = nullptr,
+    Network(service_support::NetworkInventory inventory, service_support::AdStage& stage, service_support::EventJournal* journal = nullptr,
             uint64_t seed = 2);
     ~Network();
     Network(const Network&) = delete;
@@ -114,7 +114,7 @@ public:
     PlacementState placement_state(const std::string& placement_id);
 
     // ---- test control (scenario steps) ----
-    void set_fill_override(const std::string& placement_id, services::FillOverride how);
+    void set_fill_override(const std::string& placement_id, service_support::FillOverride how);
     // Ready now (the listeners hear it on the worker), or not ready until its next load.
     void set_placement_ready(const std::string& placement_id, bool ready);
 
@@ -123,8 +123,8 @@ private:
     struct Placement {
         PlacementState state = PlacementState::waiting;
         bool loading = false;
-        services::Creative creative;
-        services::UnitEntry entry;
+        service_support::Creative creative;
+        service_support::UnitEntry entry;
         uint64_t generation = 0;  // a load that finishes after a forced change is ignored
     };
     void journal(const std::string& name, nlohmann::json params = nlohmann::json::object());
@@ -135,15 +135,15 @@ private:
     Placement& placement_locked(const std::string& placement_id);
     bool known(const std::string& placement_id) const;
 
-    services::AdStage& stage_;
-    services::EventJournal* journal_;
-    services::FillDecider fill_;
+    service_support::AdStage& stage_;
+    service_support::EventJournal* journal_;
+    service_support::FillDecider fill_;
     mutable std::mutex mutex_;
     std::map<std::string, Placement> placements_;
     std::vector<std::shared_ptr<Listener>> listeners_;
     std::vector<MetaData> metadata_;
     std::atomic<bool> initialized_{false}, started_{false}, test_mode_{false};
-    std::unique_ptr<services::Worker> worker_;
+    std::unique_ptr<service_support::Worker> worker_;
 };
 
-}  // namespace ads_u
+}  // namespace pkg::ads_u

@@ -9,7 +9,7 @@
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
-namespace analytics {
+namespace pkg::analytics {
 
 namespace {
 
@@ -285,4 +285,4 @@ int64_t EventQueue::dropped() {
     return scalar(db_, "SELECT COALESCE((SELECT value FROM meta WHERE key = 'dropped'), 0)");
 }
 
-}  // namespace analytics
+}  // namespace pkg::analytics

@@ -22,7 +22,7 @@
 
 struct sqlite3;
 
-namespace analytics {
+namespace pkg::analytics {
 
 inline constexpr const char* queue_file_name = "analytics.db";
 
@@ -96,4 +96,4 @@ private:
     std::thread writer_;
 };
 
-}  // namespace analytics
+}  // namespace pkg::analytics

@@ -6,7 +6,7 @@
 
 #include "packages/analytics/sinks.h"
 
-namespace analytics {
+namespace pkg::analytics {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string to_table(const std::vector<LevelReport>& report) {
     return out;
 }
 
-}  // namespace analytics
+}  // namespace pkg::analytics

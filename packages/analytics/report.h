@@ -9,7 +9,7 @@
 
 #include "packages/analytics/event_queue.h"
 
-namespace analytics {
+namespace pkg::analytics {
 
 struct LevelReport {
     int level = 0;  // 1-based, as the game reports it
@@ -24,4 +24,4 @@ std::vector<LevelReport> level_report(const std::vector<QueuedEvent>& events);
 nlohmann::json to_json(const std::vector<LevelReport>& report);
 std::string to_table(const std::vector<LevelReport>& report);
 
-}  // namespace analytics
+}  // namespace pkg::analytics

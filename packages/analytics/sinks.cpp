@@ -3,9 +3,9 @@
 
 #include <spdlog/spdlog.h>
 
-namespace analytics {
+namespace pkg::analytics {
 
-std::string record_event(EventQueue& queue, services::EventJournal* journal, const std::string& sink,
+std::string record_event(EventQueue& queue, service_support::EventJournal* journal, const std::string& sink,
                          const std::string& name, nlohmann::json params) {
     if (journal) {
         nlohmann::json j = params;
@@ -73,4 +73,4 @@ void Progression::send(ProgressionStatus status, const std::string& progression,
     record_event(queue_, journal_, sink_progression, "progression", std::move(params));
 }
 
-}  // namespace analytics
+}  // namespace pkg::analytics

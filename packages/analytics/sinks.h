@@ -13,7 +13,7 @@
 #include "packages/analytics/event_queue.h"
 #include "packages/service_support/event_journal.h"
 
-namespace analytics {
+namespace pkg::analytics {
 
 // Sink names in the queue.
 inline constexpr const char* sink_standard = "standard";
@@ -21,12 +21,12 @@ inline constexpr const char* sink_progression = "progression";
 inline constexpr const char* sink_beacon = "beacon";
 
 // Writes one event to the queue and the journal: what every sink's call comes down to.
-std::string record_event(EventQueue& queue, services::EventJournal* journal, const std::string& sink,
+std::string record_event(EventQueue& queue, service_support::EventJournal* journal, const std::string& sink,
                          const std::string& name, nlohmann::json params);
 
 class StandardEvents {
 public:
-    StandardEvents(EventQueue& queue, services::EventJournal* journal) : queue_(queue), journal_(journal) {}
+    StandardEvents(EventQueue& queue, service_support::EventJournal* journal) : queue_(queue), journal_(journal) {}
 
     void custom_event(const std::string& name, const std::map<std::string, nlohmann::json>& parameters);
     void level_start(const std::string& level_name);
@@ -38,7 +38,7 @@ public:
 
 private:
     EventQueue& queue_;
-    services::EventJournal* journal_;
+    service_support::EventJournal* journal_;
 };
 
 enum class ProgressionStatus { start = 1, complete = 2, fail = 3 };
@@ -46,7 +46,7 @@ const char* to_string(ProgressionStatus status);
 
 class Progression {
 public:
-    Progression(EventQueue& queue, services::EventJournal* journal) : queue_(queue), journal_(journal) {}
+    Progression(EventQueue& queue, service_support::EventJournal* journal) : queue_(queue), journal_(journal) {}
 
     // Start-up; events sent before it are still kept (and logged once as early).
     void initialize();
@@ -58,9 +58,9 @@ private:
     void send(ProgressionStatus status, const std::string& progression, const int* score);
 
     EventQueue& queue_;
-    services::EventJournal* journal_;
+    service_support::EventJournal* journal_;
     bool initialized_ = false;
     bool warned_early_ = false;
 };
 
-}  // namespace analytics
+}  // namespace pkg::analytics

@@ -10,7 +10,7 @@
 
 #include "packages/service_support/http_client.h"
 
-namespace analytics {
+namespace pkg::analytics {
 
 bool parse_collector_format(const std::string& text, CollectorFormat& out) {
     if (text == "json") out = CollectorFormat::json;
@@ -58,8 +58,8 @@ bool Uploader::start(std::string& error) {
         error = "no collector URL";
         return false;
     }
-    if (!services::is_http_url(options_.url)) {
-        error = "the collector URL must be http or https: " + services::redact_url(options_.url);
+    if (!service_support::is_http_url(options_.url)) {
+        error = "the collector URL must be http or https: " + service_support::redact_url(options_.url);
         return false;
     }
     url_ = options_.url;
@@ -71,7 +71,7 @@ bool Uploader::start(std::string& error) {
             return false;
         }
         const std::string query = "INSERT INTO " + options_.table + " FORMAT JSONEachRow";
-        url_ += (url_.find('?') == std::string::npos ? "?" : "&") + std::string("query=") + services::url_encode(query);
+        url_ += (url_.find('?') == std::string::npos ? "?" : "&") + std::string("query=") + service_support::url_encode(query);
     }
     if (thread_.joinable()) return true;
     thread_ = std::thread([this] { run(); });
@@ -110,14 +110,14 @@ bool Uploader::wait_idle(double timeout_s) {
 }
 
 bool Uploader::send(const std::vector<QueuedEvent>& batch, std::string& error) {
-    services::HttpRequest request;
+    service_support::HttpRequest request;
     request.method = "POST";
     request.url = url_;
     request.timeout_s = options_.timeout_s;
     request.body = batch_body(batch, options_.format);
     request.headers = {options_.format == CollectorFormat::json ? "Content-Type: application/json"
                                                                  : "Content-Type: text/plain; charset=utf-8"};
-    const services::HttpResponse response = services::http_request(request);
+    const service_support::HttpResponse response = service_support::http_request(request);
     if (response.ok()) return true;
     error = response.error;
     if (!response.body.empty()) error += ": " + response.body.substr(0, 200);
@@ -163,4 +163,4 @@ void Uploader::run() {
     }
 }
 
-}  // namespace analytics
+}  // namespace pkg::analytics

@@ -12,7 +12,7 @@
 
 #include "packages/analytics/event_queue.h"
 
-namespace analytics {
+namespace pkg::analytics {
 
 enum class CollectorFormat {
     json,        // POST {"events": [...]} as application/json
@@ -72,4 +72,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace analytics
+}  // namespace pkg::analytics

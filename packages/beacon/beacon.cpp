@@ -8,7 +8,7 @@
 #include "packages/service_support/files.h"
 #include "packages/service_support/source_fetch.h"
 
-namespace beacon {
+namespace pkg::beacon {
 
 namespace {
 
@@ -75,10 +75,10 @@ std::string ConfigValue::string_value() const {
 // ---- Platform ----
 
 Platform::Platform(Options options, engine::MainThreadQueue& main_queue, analytics::EventQueue* events,
-                   services::EventJournal* journal)
+                   service_support::EventJournal* journal)
     : options_(std::move(options)), main_queue_(main_queue), events_(events), journal_(journal),
       remote_config_(new RemoteConfig(*this)), analytics_(new Analytics(*this)),
-      worker_(std::make_unique<services::Worker>("beacon")) {
+      worker_(std::make_unique<service_support::Worker>("beacon")) {
     remote_config_->load();
 }
 
@@ -119,7 +119,7 @@ void RemoteConfig::load() {
     if (file.empty() || !std::filesystem::exists(file)) return;
     std::string text, error;
     nlohmann::json doc;
-    if (services::read_file(file, text, error)) doc = nlohmann::json::parse(text, nullptr, false);
+    if (service_support::read_file(file, text, error)) doc = nlohmann::json::parse(text, nullptr, false);
     if (!doc.is_object()) {
         spdlog::warn("Beacon: its saved state {} is unreadable; starting without it", file.string());
         return;
@@ -149,7 +149,7 @@ void RemoteConfig::save_locked() const {
                        {"server_fetches_ms", server_fetches_ms_}};
     if (info_.fetch_time != SystemTime{}) doc["fetch_time_ms"] = to_ms(info_.fetch_time);
     std::string error;
-    if (!services::write_file_atomically(file, doc.dump(), error)) spdlog::warn("Beacon: cannot save its state: {}", error);
+    if (!service_support::write_file_atomically(file, doc.dump(), error)) spdlog::warn("Beacon: cannot save its state: {}", error);
 }
 
 Task<Nothing> RemoteConfig::set_defaults_async(const std::map<std::string, nlohmann::json>& defaults) {
@@ -206,7 +206,7 @@ Task<Nothing> RemoteConfig::fetch_async(std::chrono::seconds cache_expiration) {
         save_locked();
         lock.unlock();
 
-        const services::SourceResult got = services::fetch_source(o.config_source, o.timeout_s);
+        const service_support::SourceResult got = service_support::fetch_source(o.config_source, o.timeout_s);
         std::map<std::string, nlohmann::json> values;
         std::string error = got.error;
         const bool ok = got.ok && parse_config(got.body, values, error);
@@ -277,4 +277,4 @@ void Analytics::log_event(const std::string& name) {
         platform_.journal_->record("analytics", name, {{"sink", analytics::sink_beacon}});
 }
 
-}  // namespace beacon
+}  // namespace pkg::beacon

@@ -24,7 +24,7 @@
 #include "packages/service_support/event_journal.h"
 #include "packages/service_support/worker.h"
 
-namespace beacon {
+namespace pkg::beacon {
 
 enum class DependencyStatus { available, unavailable_disabled, unavailable_invalid, unavailable_missing_permission,
                               unavailable_updating, unavailable_other };
@@ -116,7 +116,7 @@ private:
 class Platform {
 public:
     Platform(Options options, engine::MainThreadQueue& main_queue, analytics::EventQueue* events = nullptr,
-             services::EventJournal* journal = nullptr);
+             service_support::EventJournal* journal = nullptr);
     ~Platform();
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
@@ -135,19 +135,19 @@ private:
     friend class Analytics;
     template <class T>
     Task<T> make_task() {
-        services::Worker* w = worker_.get();
+        service_support::Worker* w = worker_.get();
         return Task<T>::make([w](std::function<void()> fn) { w->post(std::move(fn)); });
     }
 
     Options options_;
     engine::MainThreadQueue& main_queue_;
     analytics::EventQueue* events_;
-    services::EventJournal* journal_;
+    service_support::EventJournal* journal_;
     App app_;
     std::mutex options_mutex_;
     std::unique_ptr<RemoteConfig> remote_config_;
     std::unique_ptr<Analytics> analytics_;
-    std::unique_ptr<services::Worker> worker_;
+    std::unique_ptr<service_support::Worker> worker_;
 };
 
-}  // namespace beacon
+}  // namespace pkg::beacon

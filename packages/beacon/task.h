@@ -14,7 +14,7 @@
 
 #include "engine/core/main_thread_queue.h"
 
-namespace beacon {
+namespace pkg::beacon {
 
 struct Nothing {};
 
@@ -106,4 +106,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace beacon
+}  // namespace pkg::beacon

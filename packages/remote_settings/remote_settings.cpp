@@ -10,7 +10,7 @@
 #include "packages/service_support/http_client.h"
 #include "packages/service_support/source_fetch.h"
 
-namespace remote_settings {
+namespace pkg::remote_settings {
 
 namespace {
 
@@ -60,7 +60,7 @@ bool parse_document(const std::string& text, const Values* typed_as, Values& out
     return true;
 }
 
-Service::Service(Options options, engine::MainThreadQueue& main_queue, services::EventJournal* journal)
+Service::Service(Options options, engine::MainThreadQueue& main_queue, service_support::EventJournal* journal)
     : options_(std::move(options)), main_queue_(main_queue), journal_(journal) {}
 
 Service::~Service() {
@@ -76,13 +76,13 @@ void Service::start() {
     }
     std::string text, error;
     if (!options_.defaults_file.empty()) {
-        if (!services::read_file(options_.defaults_file, text, error) || !parse_document(text, nullptr, defaults_, error))
+        if (!service_support::read_file(options_.defaults_file, text, error) || !parse_document(text, nullptr, defaults_, error))
             spdlog::error("remote settings: the defaults {} are unusable: {}", options_.defaults_file.string(), error);
     }
     values_ = defaults_;
     if (!options_.cache_file.empty() && std::filesystem::exists(options_.cache_file)) {
         Values cached;
-        if (services::read_file(options_.cache_file, text, error) && parse_document(text, &defaults_, cached, error)) {
+        if (service_support::read_file(options_.cache_file, text, error) && parse_document(text, &defaults_, cached, error)) {
             for (auto& [k, v] : cached) values_[k] = v;
             spdlog::info("remote settings: serving the last fetched values ({} keys) until a fetch succeeds", cached.size());
         } else {
@@ -90,8 +90,8 @@ void Service::start() {
                          options_.cache_file.string(), error);
         }
     }
-    if (journal_) journal_->record("remote", "start", {{"source", services::redact_url(options_.source)}, {"keys", values_.size()}});
-    worker_ = std::make_unique<services::Worker>("remote-settings");
+    if (journal_) journal_->record("remote", "start", {{"source", service_support::redact_url(options_.source)}, {"keys", values_.size()}});
+    worker_ = std::make_unique<service_support::Worker>("remote-settings");
     worker_->post([this] {
         fetch_on_worker();
         schedule_next();
@@ -111,14 +111,14 @@ void Service::schedule_next() {
 }
 
 void Service::fetch_on_worker() {
-    const services::SourceResult got = services::fetch_source(options_.source, options_.timeout_s);
+    const service_support::SourceResult got = service_support::fetch_source(options_.source, options_.timeout_s);
     if (options_.source.empty()) {
         // Nothing configured: the embedded defaults are all there is, and that is a completed update.
         deliver(false, nullptr, 0);
         return;
     }
     if (!got.ok) {
-        spdlog::warn("remote settings: fetch from {} failed: {}", services::redact_url(options_.source), got.error);
+        spdlog::warn("remote settings: fetch from {} failed: {}", service_support::redact_url(options_.source), got.error);
         deliver(false, nullptr, got.response_code);
         return;
     }
@@ -127,13 +127,13 @@ void Service::fetch_on_worker() {
     // defaults_ is written only by start(), before the worker exists.
     if (!parse_document(got.body, &defaults_, *fetched, error)) {
         spdlog::error("remote settings: rejected the document from {}: {}; the current values stay",
-                      services::redact_url(options_.source), error);
+                      service_support::redact_url(options_.source), error);
         deliver(false, nullptr, got.response_code);
         return;
     }
     if (!options_.cache_file.empty()) {
         std::string write_error;
-        if (!services::write_file_atomically(options_.cache_file, got.body, write_error))
+        if (!service_support::write_file_atomically(options_.cache_file, got.body, write_error))
             spdlog::warn("remote settings: cannot cache the document: {}", write_error);
     }
     deliver(true, std::move(fetched), got.response_code);
@@ -182,4 +182,4 @@ std::string Service::get_string(const std::string& key, const std::string& defau
     return it != values_.end() && it->second.is_string() ? it->second.get<std::string>() : default_value;
 }
 
-}  // namespace remote_settings
+}  // namespace pkg::remote_settings

@@ -23,7 +23,7 @@
 #include "packages/service_support/signal.h"
 #include "packages/service_support/worker.h"
 
-namespace remote_settings {
+namespace pkg::remote_settings {
 
 using Values = std::map<std::string, nlohmann::json>;
 
@@ -44,10 +44,10 @@ bool parse_document(const std::string& text, const Values* typed_as, Values& out
 
 class Service {
 public:
-    using UpdateCompleted = services::Signal<bool /*was_updated_from_server*/, bool /*settings_changed*/,
+    using UpdateCompleted = service_support::Signal<bool /*was_updated_from_server*/, bool /*settings_changed*/,
                                              int /*server_response*/>;
 
-    Service(Options options, engine::MainThreadQueue& main_queue, services::EventJournal* journal = nullptr);
+    Service(Options options, engine::MainThreadQueue& main_queue, service_support::EventJournal* journal = nullptr);
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -76,13 +76,13 @@ private:
 
     Options options_;
     engine::MainThreadQueue& main_queue_;
-    services::EventJournal* journal_;
+    service_support::EventJournal* journal_;
     Values defaults_;
     Values values_;  // main thread only
     UpdateCompleted update_completed_;
     int updates_delivered_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // posted closures check it
-    std::unique_ptr<services::Worker> worker_;
+    std::unique_ptr<service_support::Worker> worker_;
 };
 
-}  // namespace remote_settings
+}  // namespace pkg::remote_settings

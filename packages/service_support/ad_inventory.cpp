@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-namespace services {
+namespace pkg::service_support {
 
 namespace {
 
@@ -180,4 +180,4 @@ bool AdInventory::load(const std::filesystem::path& file, AdInventory& out, std:
     return parse(doc, file.string(), out, error);
 }
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace services {
+namespace pkg::service_support {
 
 struct Creative {
     std::string name;
@@ -88,4 +88,4 @@ private:
     std::map<std::string, FillOverride> overrides_;
 };
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -8,7 +8,7 @@
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
-namespace services {
+namespace pkg::service_support {
 
 namespace {
 
@@ -331,4 +331,4 @@ void AdStage::draw(ImDrawList* list, ImFont* font) const {
     }
 }
 
-}  // namespace services
+}  // namespace pkg::service_support

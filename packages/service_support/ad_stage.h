@@ -24,7 +24,7 @@
 struct ImDrawList;
 struct ImFont;
 
-namespace services {
+namespace pkg::service_support {
 
 enum class AdKind { interstitial, video, rewarded };
 // How a full-screen ad ended: closed by its close control, skipped before the end, played to the
@@ -137,4 +137,4 @@ private:
     int next_banner_ = 1;
 };
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -12,7 +12,7 @@
 
 #include "engine/core/journal.h"
 
-namespace services {
+namespace pkg::service_support {
 
 class EventJournal {
 public:
@@ -36,4 +36,4 @@ private:
     std::vector<engine::JournalEntry> pending_;
 };
 
-}  // namespace services
+}  // namespace pkg::service_support

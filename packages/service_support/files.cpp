@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace services {
+namespace pkg::service_support {
 
 bool read_file(const std::filesystem::path& path, std::string& out, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -48,4 +48,4 @@ bool write_file_atomically(const std::filesystem::path& path, const std::string&
     return true;
 }
 
-}  // namespace services
+}  // namespace pkg::service_support

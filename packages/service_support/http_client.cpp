@@ -5,7 +5,7 @@
 
 #include <curl/curl.h>
 
-namespace services {
+namespace pkg::service_support {
 
 namespace {
 
@@ -101,4 +101,4 @@ HttpResponse http_request(const HttpRequest& request) {
     return response;
 }
 
-}  // namespace services
+}  // namespace pkg::service_support

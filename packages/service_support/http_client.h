@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace services {
+namespace pkg::service_support {
 
 struct HttpRequest {
     std::string method = "GET";  // GET or POST
@@ -33,4 +33,4 @@ bool is_http_url(const std::string& text);
 // tokens travel there.
 std::string redact_url(const std::string& url);
 
-}  // namespace services
+}  // namespace pkg::service_support

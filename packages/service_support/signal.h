@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace services {
+namespace pkg::service_support {
 
 template <class... Args>
 class Signal {
@@ -44,4 +44,4 @@ private:
     std::vector<std::shared_ptr<Handler>> handlers_;
 };
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -4,7 +4,7 @@
 #include "packages/service_support/files.h"
 #include "packages/service_support/http_client.h"
 
-namespace services {
+namespace pkg::service_support {
 
 SourceResult fetch_source(const std::string& source, double timeout_s) {
     SourceResult result;
@@ -39,4 +39,4 @@ SourceResult fetch_source(const std::string& source, double timeout_s) {
     return result;
 }
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace services {
+namespace pkg::service_support {
 
 struct SourceResult {
     bool ok = false;
@@ -15,4 +15,4 @@ struct SourceResult {
 // Blocking: call it on a worker thread. An empty source is an error.
 SourceResult fetch_source(const std::string& source, double timeout_s);
 
-}  // namespace services
+}  // namespace pkg::service_support

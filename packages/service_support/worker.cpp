@@ -5,7 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
-namespace services {
+namespace pkg::service_support {
 
 namespace {
 
@@ -90,4 +90,4 @@ void Worker::run() {
     wake_.notify_all();
 }
 
-}  // namespace services
+}  // namespace pkg::service_support

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace services {
+namespace pkg::service_support {
 
 class Worker {
 public:
@@ -51,4 +51,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace services
+}  // namespace pkg::service_support

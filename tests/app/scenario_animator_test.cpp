@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_app.h"
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "engine/anim/animator.h"
 
 namespace app {

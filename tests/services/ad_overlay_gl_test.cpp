@@ -32,13 +32,13 @@ TEST(AdOverlayGl, BannersSitAtTheirAnchorAndAFullScreenAdCoversTheGame) {
         ASSERT_TRUE(imgui) << error;
         imgui->set_display_size({k_width, k_height});
 
-        services::AdStage stage(false);
+        pkg::service_support::AdStage stage(false);
         stage.set_screen_size({k_width, k_height});
-        services::Creative red;
+        pkg::service_support::Creative red;
         red.background = IM_COL32(230, 20, 20, 255);
         red.accent = red.background;
         red.title.clear();
-        const int banner = stage.add_banner("A", "b", {320, 50}, services::BannerAnchor::bottom_center, red, nullptr);
+        const int banner = stage.add_banner("A", "b", {320, 50}, pkg::service_support::BannerAnchor::bottom_center, red, nullptr);
         stage.set_banner_visible(banner, true);
 
         auto draw_and_read = [&] {
@@ -69,7 +69,7 @@ TEST(AdOverlayGl, BannersSitAtTheirAnchorAndAFullScreenAdCoversTheGame) {
         EXPECT_TRUE(is_green(at(px, 150, 340)));
         EXPECT_TRUE(is_green(at(px, 320, 300)));
 
-        services::Presentation p;
+        pkg::service_support::Presentation p;
         p.network = "U";
         p.creative.background = IM_COL32(20, 20, 230, 255);
         p.creative.length_s = 5;

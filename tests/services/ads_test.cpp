@@ -28,10 +28,10 @@ const char* k_inventory = R"({
                   "image": {"fill": false, "latency_s": 0.02}}}
 })";
 
-services::AdInventory inventory() {
-    services::AdInventory inv;
+pkg::service_support::AdInventory inventory() {
+    pkg::service_support::AdInventory inv;
     std::string error;
-    EXPECT_TRUE(services::AdInventory::parse(nlohmann::json::parse(k_inventory), "fixture", inv, error)) << error;
+    EXPECT_TRUE(pkg::service_support::AdInventory::parse(nlohmann::json::parse(k_inventory), "fixture", inv, error)) << error;
     return inv;
 }
 
@@ -70,7 +70,7 @@ private:
 };
 
 // Frames of the held game until the stage lets go; the count of frames it held.
-int frames_until_released(services::AdStage& stage, int limit = 10000) {
+int frames_until_released(pkg::service_support::AdStage& stage, int limit = 10000) {
     int frames = 0;
     while (stage.holds_game() && frames < limit) {
         stage.frame(k_frame);
@@ -79,26 +79,26 @@ int frames_until_released(services::AdStage& stage, int limit = 10000) {
     return frames;
 }
 
-std::vector<std::string> journal_names(services::EventJournal& journal) {
+std::vector<std::string> journal_names(pkg::service_support::EventJournal& journal) {
     std::vector<std::string> out;
     for (const auto& e : journal.take()) out.push_back(e.name);
     return out;
 }
 
 struct NetworkA {
-    services::AdStage stage{true};
-    services::EventJournal journal;
-    ads_a::Network net{inventory().a, stage, &journal, 7};
+    pkg::service_support::AdStage stage{true};
+    pkg::service_support::EventJournal journal;
+    pkg::ads_a::Network net{inventory().a, stage, &journal, 7};
     Recorder rec;
 
     void start() {
-        net.initialize([this](const ads_a::InitializationStatus&) { rec.add("initialized"); });
+        net.initialize([this](const pkg::ads_a::InitializationStatus&) { rec.add("initialized"); });
         ASSERT_TRUE(rec.wait_for("initialized"));
     }
-    std::shared_ptr<ads_a::InterstitialAd> interstitial(const std::string& unit) {
-        auto ad = ads_a::InterstitialAd::create(net, unit);
+    std::shared_ptr<pkg::ads_a::InterstitialAd> interstitial(const std::string& unit) {
+        auto ad = pkg::ads_a::InterstitialAd::create(net, unit);
         ad->on_ad_loaded += rec.on("loaded");
-        ad->on_ad_failed_to_load += [this](const ads_a::AdError& e) { rec.add("failed:" + e.message); };
+        ad->on_ad_failed_to_load += [this](const pkg::ads_a::AdError& e) { rec.add("failed:" + e.message); };
         ad->on_ad_opening += rec.on("opening");
         ad->on_ad_closed += rec.on("closed");
         ad->on_ad_leaving_application += rec.on("leaving");
@@ -132,14 +132,14 @@ TEST(AdNetworkA, AnInterstitialLoadsShowsForItsLengthAndClosesWithEveryEventOnTh
 TEST(AdNetworkA, FillFollowsTheInventoryTheTestIdsAndTheTestOverrides) {
     struct Case {
         std::string unit;
-        services::FillOverride how;
+        pkg::service_support::FillOverride how;
         std::string expect;
     } cases[] = {
-        {"never", services::FillOverride::inventory, "failed:No fill: cap reached."},
-        {"kestrel-test/interstitial", services::FillOverride::inventory, "loaded"},  // test ids always fill
-        {"inter", services::FillOverride::fail, "failed:No fill."},
-        {"never", services::FillOverride::fill, "loaded"},
-        {"no-such-unit", services::FillOverride::inventory, "failed:Unknown ad unit."},
+        {"never", pkg::service_support::FillOverride::inventory, "failed:No fill: cap reached."},
+        {"kestrel-test/interstitial", pkg::service_support::FillOverride::inventory, "loaded"},  // test ids always fill
+        {"inter", pkg::service_support::FillOverride::fail, "failed:No fill."},
+        {"never", pkg::service_support::FillOverride::fill, "loaded"},
+        {"no-such-unit", pkg::service_support::FillOverride::inventory, "failed:Unknown ad unit."},
     };
     for (const Case& c : cases) {
         NetworkA a;
@@ -156,14 +156,14 @@ TEST(AdNetworkA, FillFollowsTheInventoryTheTestIdsAndTheTestOverrides) {
 }
 
 TEST(AdNetworkA, RewardedVideosRewardBeforeTheCloseOnlyWhenPlayedToTheEnd) {
-    for (auto end : {services::AdEnd::finished, services::AdEnd::skipped}) {
+    for (auto end : {pkg::service_support::AdEnd::finished, pkg::service_support::AdEnd::skipped}) {
         NetworkA a;
         a.start();
         auto& rv = a.net.reward_based_video();
         rv.on_ad_loaded += a.rec.on("loaded");
         rv.on_ad_opening += a.rec.on("opening");
         rv.on_ad_started += a.rec.on("started");
-        rv.on_ad_rewarded += [&](const ads_a::Reward& r) { a.rec.add("rewarded:" + r.type + ":" + std::to_string(int(r.amount))); };
+        rv.on_ad_rewarded += [&](const pkg::ads_a::Reward& r) { a.rec.add("rewarded:" + r.type + ":" + std::to_string(int(r.amount))); };
         rv.on_ad_closed += a.rec.on("closed");
         rv.load({}, "rv");
         ASSERT_TRUE(a.rec.wait_for("loaded"));
@@ -174,14 +174,14 @@ TEST(AdNetworkA, RewardedVideosRewardBeforeTheCloseOnlyWhenPlayedToTheEnd) {
         ASSERT_TRUE(a.rec.wait_for("closed"));
         const std::vector<std::string> played{"initialized", "loaded", "opening", "started", "rewarded:coins:5", "closed"};
         const std::vector<std::string> skipped{"initialized", "loaded", "opening", "started", "closed"};
-        EXPECT_EQ(a.rec.events(), end == services::AdEnd::finished ? played : skipped);
+        EXPECT_EQ(a.rec.events(), end == pkg::service_support::AdEnd::finished ? played : skipped);
         EXPECT_TRUE(a.rec.all_off_main());
     }
 
     NetworkA a;
     a.start();
-    auto ad = ads_a::RewardedAd::create(a.net, "rv");
-    ad->on_ad_failed_to_show += [&](const ads_a::AdError& e) { a.rec.add("failed_to_show:" + e.message); };
+    auto ad = pkg::ads_a::RewardedAd::create(a.net, "rv");
+    ad->on_ad_failed_to_show += [&](const pkg::ads_a::AdError& e) { a.rec.add("failed_to_show:" + e.message); };
     ad->show();  // not loaded
     EXPECT_TRUE(a.rec.wait_for("failed_to_show:The ad is not ready."));
 }
@@ -190,7 +190,7 @@ TEST(AdNetworkA, BannersShowAtTheirAnchorsAtTheirSizesAndAClickLeavesTheApp) {
     NetworkA a;
     a.stage.set_screen_size({1280, 720});  // 2 points per unit: a 360-unit-high phone
     a.start();
-    auto banner = ads_a::BannerView::create(a.net, "banner", ads_a::AdSize::banner, ads_a::AdPosition::bottom_right);
+    auto banner = pkg::ads_a::BannerView::create(a.net, "banner", pkg::ads_a::AdSize::banner, pkg::ads_a::AdPosition::bottom_right);
     banner->on_ad_loaded += a.rec.on("loaded");
     banner->on_ad_opening += a.rec.on("opening");
     banner->on_ad_leaving_application += a.rec.on("leaving");
@@ -204,13 +204,13 @@ TEST(AdNetworkA, BannersShowAtTheirAnchorsAtTheirSizesAndAClickLeavesTheApp) {
     EXPECT_FLOAT_EQ(banner->height_in_pixels(), 100.0f);
 
     struct Where {
-        ads_a::AdPosition position;
+        pkg::ads_a::AdPosition position;
         glm::vec2 min;
-    } anchors[] = {{ads_a::AdPosition::top, {320, 0}},         {ads_a::AdPosition::bottom, {320, 620}},
-                   {ads_a::AdPosition::top_left, {0, 0}},      {ads_a::AdPosition::top_right, {640, 0}},
-                   {ads_a::AdPosition::bottom_left, {0, 620}}, {ads_a::AdPosition::bottom_right, {640, 620}},
-                   {ads_a::AdPosition::center, {320, 310}}};
-    services::AdStage::Rect r{};
+    } anchors[] = {{pkg::ads_a::AdPosition::top, {320, 0}},         {pkg::ads_a::AdPosition::bottom, {320, 620}},
+                   {pkg::ads_a::AdPosition::top_left, {0, 0}},      {pkg::ads_a::AdPosition::top_right, {640, 0}},
+                   {pkg::ads_a::AdPosition::bottom_left, {0, 620}}, {pkg::ads_a::AdPosition::bottom_right, {640, 620}},
+                   {pkg::ads_a::AdPosition::center, {320, 310}}};
+    pkg::service_support::AdStage::Rect r{};
     for (const Where& w : anchors) {
         banner->set_position(w.position);
         r = *a.stage.banner_rect(1);
@@ -223,18 +223,18 @@ TEST(AdNetworkA, BannersShowAtTheirAnchorsAtTheirSizesAndAClickLeavesTheApp) {
 
     banner->hide();
     EXPECT_EQ(a.stage.visible_banner_count(), 0);
-    EXPECT_EQ(a.net.current_orientation_anchored_adaptive_full_width(), ads_a::AdSize::of(640, 60));
-    EXPECT_EQ(a.net.anchored_adaptive_size(ads_a::Orientation::portrait, 360), ads_a::AdSize::of(360, 54));
+    EXPECT_EQ(a.net.current_orientation_anchored_adaptive_full_width(), pkg::ads_a::AdSize::of(640, 60));
+    EXPECT_EQ(a.net.anchored_adaptive_size(pkg::ads_a::Orientation::portrait, 360), pkg::ads_a::AdSize::of(360, 54));
 }
 
-class Listener : public ads_u::Listener {
+class Listener : public pkg::ads_u::Listener {
 public:
     explicit Listener(Recorder& rec) : rec_(rec) {}
     void on_ready(const std::string& p) override { rec_.add("ready:" + p); }
-    void on_did_error(ads_u::ErrorCode, const std::string& m) override { rec_.add("error:" + m); }
+    void on_did_error(pkg::ads_u::ErrorCode, const std::string& m) override { rec_.add("error:" + m); }
     void on_did_start(const std::string& p) override { rec_.add("start:" + p); }
-    void on_did_finish(const std::string& p, ads_u::ShowResult r) override {
-        rec_.add("finish:" + p + ":" + ads_u::to_string(r));
+    void on_did_finish(const std::string& p, pkg::ads_u::ShowResult r) override {
+        rec_.add("finish:" + p + ":" + pkg::ads_u::to_string(r));
     }
 
 private:
@@ -242,9 +242,9 @@ private:
 };
 
 TEST(AdNetworkU, PlacementsGetReadyAfterStartUpShowAndReportTheirResultToTheListeners) {
-    services::AdStage stage(true);
-    services::EventJournal journal;
-    ads_u::Network net(inventory().u, stage, &journal, 3);
+    pkg::service_support::AdStage stage(true);
+    pkg::service_support::EventJournal journal;
+    pkg::ads_u::Network net(inventory().u, stage, &journal, 3);
     Recorder rec;
     net.add_listener(std::make_shared<Listener>(rec));
     EXPECT_FALSE(net.is_ready("video"));
@@ -262,7 +262,7 @@ TEST(AdNetworkU, PlacementsGetReadyAfterStartUpShowAndReportTheirResultToTheList
     ASSERT_TRUE(services_test::wait_until([&] { return rec.count("ready:video") == 2; }));  // loaded again
 
     net.show("rewardedVideo");
-    ASSERT_TRUE(stage.end_current(services::AdEnd::skipped));
+    ASSERT_TRUE(stage.end_current(pkg::service_support::AdEnd::skipped));
     ASSERT_TRUE(rec.wait_for("finish:rewardedVideo:skipped"));
 
     net.show("image");  // never fills
@@ -274,16 +274,16 @@ TEST(AdNetworkU, PlacementsGetReadyAfterStartUpShowAndReportTheirResultToTheList
     // A test makes it ready; shown as placement content, only its own callback hears the result.
     net.set_placement_ready("image", true);
     ASSERT_TRUE(rec.wait_for("ready:image"));
-    auto content = std::dynamic_pointer_cast<ads_u::ShowAdPlacementContent>(net.get_placement_content("image"));
+    auto content = std::dynamic_pointer_cast<pkg::ads_u::ShowAdPlacementContent>(net.get_placement_content("image"));
     ASSERT_TRUE(content);
     EXPECT_TRUE(content->is_ready());
-    content->show([&](ads_u::ShowResult r) { rec.add(std::string("content:") + ads_u::to_string(r)); });
+    content->show([&](pkg::ads_u::ShowResult r) { rec.add(std::string("content:") + pkg::ads_u::to_string(r)); });
     frames_until_released(stage);
     ASSERT_TRUE(rec.wait_for("content:finished"));
     EXPECT_EQ(rec.count("finish:image:finished"), 0);
     EXPECT_EQ(rec.count("start:image"), 0);
 
-    ads_u::MetaData gdpr("gdpr");
+    pkg::ads_u::MetaData gdpr("gdpr");
     gdpr.set("consent", "true");
     net.set_metadata(gdpr);
     ASSERT_EQ(net.metadata().size(), 1u);
@@ -295,36 +295,36 @@ TEST(AdNetworkU, PlacementsGetReadyAfterStartUpShowAndReportTheirResultToTheList
 }
 
 TEST(AdStage, InAWindowTheAdWaitsForItsControlsAndTakesAllInput) {
-    services::AdStage stage(false);
+    pkg::service_support::AdStage stage(false);
     stage.set_screen_size({1280, 720});
     std::vector<std::string> seen;
-    auto present = [&](services::AdKind kind, double length, double skip_after) {
-        services::Presentation p;
+    auto present = [&](pkg::service_support::AdKind kind, double length, double skip_after) {
+        pkg::service_support::Presentation p;
         p.network = "A";
         p.kind = kind;
         p.creative.length_s = length;
         p.creative.skip_after_s = skip_after;
         p.on_reward = [&] { seen.push_back("reward"); };
-        p.on_end = [&](services::AdEnd how) { seen.push_back(services::to_string(how)); };
+        p.on_end = [&](pkg::service_support::AdEnd how) { seen.push_back(pkg::service_support::to_string(how)); };
         ASSERT_TRUE(stage.present(p));
     };
-    const services::AdInput back{false, {}, false, true}, confirm{false, {}, true, false};
+    const pkg::service_support::AdInput back{false, {}, false, true}, confirm{false, {}, true, false};
 
-    present(services::AdKind::interstitial, 1.0, 0.5);
+    present(pkg::service_support::AdKind::interstitial, 1.0, 0.5);
     EXPECT_TRUE(stage.handle_input(back));  // too early to close: taken, nothing happens
     EXPECT_TRUE(stage.holds_game());
     for (int i = 0; i < 31; ++i) stage.frame(k_frame);
     EXPECT_TRUE(stage.handle_input(back));
     EXPECT_FALSE(stage.holds_game());
 
-    present(services::AdKind::video, 1.0, 0.25);
+    present(pkg::service_support::AdKind::video, 1.0, 0.25);
     stage.handle_input(confirm);
     EXPECT_TRUE(stage.holds_game());
     for (int i = 0; i < 16; ++i) stage.frame(k_frame);
     stage.handle_input(confirm);  // the skip control
     EXPECT_FALSE(stage.holds_game());
 
-    present(services::AdKind::rewarded, 0.5, -1.0);
+    present(pkg::service_support::AdKind::rewarded, 0.5, -1.0);
     for (int i = 0; i < 120; ++i) stage.frame(k_frame);
     EXPECT_TRUE(stage.holds_game());  // played, and waits for the player to close it
     EXPECT_TRUE(stage.showing()->reward_earned);

@@ -19,9 +19,9 @@ namespace {
 using services_test::LoopbackServer;
 using services_test::TempDir;
 
-std::unique_ptr<analytics::EventQueue> open_queue(const std::filesystem::path& file, int64_t cap = 100000) {
+std::unique_ptr<pkg::analytics::EventQueue> open_queue(const std::filesystem::path& file, int64_t cap = 100000) {
     std::string error;
-    auto q = analytics::EventQueue::open({file, cap}, error);
+    auto q = pkg::analytics::EventQueue::open({file, cap}, error);
     EXPECT_TRUE(q) << error;
     return q;
 }
@@ -63,17 +63,17 @@ TEST(AnalyticsQueue, AnUnreadableFileIsMovedAsideAndANewQueueStarts) {
 TEST(AnalyticsSinks, WriteEveryCallToTheQueueAndTheJournalAndFoldIntoTheLevelReport) {
     TempDir dir;
     auto q = open_queue(dir / "analytics.db");
-    services::EventJournal journal;
-    analytics::StandardEvents standard(*q, &journal);
-    analytics::Progression progression(*q, &journal);
+    pkg::service_support::EventJournal journal;
+    pkg::analytics::StandardEvents standard(*q, &journal);
+    pkg::analytics::Progression progression(*q, &journal);
     progression.initialize();
     for (int i = 0; i < 3; ++i) standard.custom_event("LevelStart", {{"Level", 1}});
     standard.custom_event("LevelFailed", {{"Level", 1}});
     standard.custom_event("LevelCompleted", {{"Level", 1}, {"Tries", 3}});
     standard.custom_event("LevelStart", {{"Level", 2}});
     standard.level_start(7);  // the panel report: not counted twice
-    progression.add_progression_event(analytics::ProgressionStatus::complete, "Game", 1);
-    progression.add_progression_event(analytics::ProgressionStatus::fail, "2");
+    progression.add_progression_event(pkg::analytics::ProgressionStatus::complete, "Game", 1);
+    progression.add_progression_event(pkg::analytics::ProgressionStatus::fail, "2");
     q->flush();
 
     const auto all = q->all();
@@ -85,7 +85,7 @@ TEST(AnalyticsSinks, WriteEveryCallToTheQueueAndTheJournalAndFoldIntoTheLevelRep
     EXPECT_FALSE(all[8].params.contains("score"));
     EXPECT_EQ(journal.take().size(), 10u);  // the nine events and the start-up
 
-    const auto report = analytics::to_json(analytics::level_report(all));
+    const auto report = pkg::analytics::to_json(pkg::analytics::level_report(all));
     EXPECT_EQ(report, nlohmann::json::parse(R"([
         {"level": 1, "starts": 3, "completions": 1, "failures": 1, "tries_at_completion": 3, "completion_rate": 0.3333333333333333},
         {"level": 2, "starts": 1, "completions": 0, "failures": 0, "tries_at_completion": 0, "completion_rate": 0.0}])"));
@@ -96,38 +96,38 @@ TEST(AnalyticsUploader, RefusesWhatCouldChangeTheQueryOrLeaveTheMachineUnasked) 
     auto q = open_queue(dir / "analytics.db");
     struct Case {
         std::string url, table;
-        analytics::CollectorFormat format;
+        pkg::analytics::CollectorFormat format;
         bool starts;
     };
     const Case cases[] = {
-        {"", "hazardrun.events", analytics::CollectorFormat::json, false},  // nothing configured: stays local
-        {"ftp://127.0.0.1/x", "t", analytics::CollectorFormat::json, false},
-        {"http://127.0.0.1:9/", "events; DROP TABLE events", analytics::CollectorFormat::clickhouse, false},
-        {"http://127.0.0.1:9/", "db.events.more", analytics::CollectorFormat::clickhouse, false},
-        {"http://127.0.0.1:9/", "1events", analytics::CollectorFormat::clickhouse, false},
-        {"http://127.0.0.1:9/", "hazardrun.events", analytics::CollectorFormat::clickhouse, true},
-        {"http://127.0.0.1:9/", "events_2", analytics::CollectorFormat::clickhouse, true},
+        {"", "hazardrun.events", pkg::analytics::CollectorFormat::json, false},  // nothing configured: stays local
+        {"ftp://127.0.0.1/x", "t", pkg::analytics::CollectorFormat::json, false},
+        {"http://127.0.0.1:9/", "events; DROP TABLE events", pkg::analytics::CollectorFormat::clickhouse, false},
+        {"http://127.0.0.1:9/", "db.events.more", pkg::analytics::CollectorFormat::clickhouse, false},
+        {"http://127.0.0.1:9/", "1events", pkg::analytics::CollectorFormat::clickhouse, false},
+        {"http://127.0.0.1:9/", "hazardrun.events", pkg::analytics::CollectorFormat::clickhouse, true},
+        {"http://127.0.0.1:9/", "events_2", pkg::analytics::CollectorFormat::clickhouse, true},
     };
     for (const Case& c : cases) {
-        analytics::CollectorOptions o;
+        pkg::analytics::CollectorOptions o;
         o.url = c.url;
         o.table = c.table;
         o.format = c.format;
         o.idle_poll_s = 0.05;
-        analytics::Uploader u(*q, o);
+        pkg::analytics::Uploader u(*q, o);
         std::string error;
         EXPECT_EQ(u.start(error), c.starts) << c.url << " " << c.table << ": " << error;
     }
 }
 
 TEST(AnalyticsUploader, ClickHouseBatchesAreOneJsonObjectPerLine) {
-    analytics::QueuedEvent e;
+    pkg::analytics::QueuedEvent e;
     e.id = "abc";
     e.time_ms = 1700000000123;
     e.sink = "standard";
     e.name = "LevelStart";
     e.params = {{"Level", 3}};
-    const std::string body = analytics::batch_body({e, e}, analytics::CollectorFormat::clickhouse);
+    const std::string body = pkg::analytics::batch_body({e, e}, pkg::analytics::CollectorFormat::clickhouse);
     const auto first = nlohmann::json::parse(body.substr(0, body.find('\n')));
     EXPECT_EQ(first, (nlohmann::json{{"id", "abc"}, {"time_ms", 1700000000123}, {"sink", "standard"},
                                      {"name", "LevelStart"}, {"params", "{\"Level\":3}"}}));
@@ -139,11 +139,11 @@ TEST(AnalyticsUploader, RetriesAfterFailuresWithBackOffAndDeliversEveryEvent) {
     LoopbackServer collector;
     collector.fail_next(2);
     auto q = open_queue(dir / "analytics.db");
-    analytics::CollectorOptions o;
+    pkg::analytics::CollectorOptions o;
     o.url = collector.url("/collect");
     o.batch_size = 40;
     o.backoff_initial_s = 0.02;
-    analytics::Uploader uploader(*q, o);
+    pkg::analytics::Uploader uploader(*q, o);
     q->set_on_commit([&] { uploader.notify(); });
     std::string error;
     ASSERT_TRUE(uploader.start(error)) << error;

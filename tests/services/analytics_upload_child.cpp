@@ -13,19 +13,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    auto queue = analytics::EventQueue::open({argv[1]}, error);
+    auto queue = pkg::analytics::EventQueue::open({argv[1]}, error);
     if (!queue) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    analytics::CollectorOptions options;
+    pkg::analytics::CollectorOptions options;
     options.url = argv[2];
-    if (argc > 3 && !analytics::parse_collector_format(argv[3], options.format)) return 2;
+    if (argc > 3 && !pkg::analytics::parse_collector_format(argv[3], options.format)) return 2;
     if (argc > 4) options.table = argv[4];
     options.batch_size = 50;
     options.backoff_initial_s = 0.05;
     options.backoff_max_s = 0.5;
-    analytics::Uploader uploader(*queue, options);
+    pkg::analytics::Uploader uploader(*queue, options);
     queue->set_on_commit([&] { uploader.notify(); });
     if (!uploader.start(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

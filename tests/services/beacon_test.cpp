@@ -13,8 +13,8 @@ namespace {
 using services_test::LoopbackServer;
 using services_test::TempDir;
 
-beacon::Options options(const std::string& source, const std::filesystem::path& state) {
-    beacon::Options o;
+pkg::beacon::Options options(const std::string& source, const std::filesystem::path& state) {
+    pkg::beacon::Options o;
     o.config_source = source;
     o.state_file = state;
     o.fetches_per_window = 2;
@@ -26,12 +26,12 @@ beacon::Options options(const std::string& source, const std::filesystem::path& 
 
 TEST(Beacon, TheDependencyCheckContinuesOnTheWorkerWithTheStatus) {
     engine::MainThreadQueue main;
-    beacon::Platform platform(options("", {}), main);
-    for (auto want : {beacon::DependencyStatus::available, beacon::DependencyStatus::unavailable_updating}) {
+    pkg::beacon::Platform platform(options("", {}), main);
+    for (auto want : {pkg::beacon::DependencyStatus::available, pkg::beacon::DependencyStatus::unavailable_updating}) {
         platform.set_dependency_result(want);
         std::atomic<bool> done{false};
         std::thread::id ran_on;
-        beacon::DependencyStatus got{};
+        pkg::beacon::DependencyStatus got{};
         platform.check_and_fix_dependencies_async().continue_with([&](const auto& task) {
             ran_on = std::this_thread::get_id();
             got = task.result();
@@ -41,7 +41,7 @@ TEST(Beacon, TheDependencyCheckContinuesOnTheWorkerWithTheStatus) {
         EXPECT_NE(ran_on, std::this_thread::get_id());
         EXPECT_EQ(got, want);
     }
-    EXPECT_STREQ(beacon::to_string(beacon::DependencyStatus::unavailable_updating), "UnavailableUpdating");
+    EXPECT_STREQ(pkg::beacon::to_string(pkg::beacon::DependencyStatus::unavailable_updating), "UnavailableUpdating");
     EXPECT_EQ(platform.default_app().name(), "[DEFAULT]");
 }
 
@@ -52,10 +52,10 @@ TEST(Beacon, FetchesAreThrottledPerWindowEvenAcrossARestartAndTheCacheAnswersMea
     engine::MainThreadQueue main;
     const auto before = std::chrono::system_clock::now();
     {
-        beacon::Platform platform(options(server.url("/doc"), dir / beacon::state_file_name), main);
+        pkg::beacon::Platform platform(options(server.url("/doc"), dir / pkg::beacon::state_file_name), main);
         auto& rc = platform.remote_config();
         ASSERT_TRUE(rc.set_defaults_async({{"FailAds", "A"}}).wait(5));
-        EXPECT_EQ(rc.get_value("FailAds").source, beacon::ValueSource::default_value);
+        EXPECT_EQ(rc.get_value("FailAds").source, pkg::beacon::ValueSource::default_value);
 
         // FetchComplete runs on the main thread: nothing happens until the queue is drained.
         bool completed = false;
@@ -63,14 +63,14 @@ TEST(Beacon, FetchesAreThrottledPerWindowEvenAcrossARestartAndTheCacheAnswersMea
             completed = t.is_completed();
         });
         ASSERT_TRUE(services_test::drain_until(main, [&] { return completed; }));
-        EXPECT_EQ(rc.info().last_fetch_status, beacon::LastFetchStatus::success);
+        EXPECT_EQ(rc.info().last_fetch_status, pkg::beacon::LastFetchStatus::success);
         EXPECT_GE(rc.info().fetch_time, before - std::chrono::seconds(1));
         EXPECT_EQ(rc.get_value("FailAds").string_value(), "A");  // fetched, not yet active
         auto activated = rc.activate_async();
         ASSERT_TRUE(activated.wait(5));
         EXPECT_TRUE(activated.result());
         EXPECT_EQ(rc.get_value("FailAds").string_value(), "U");
-        EXPECT_EQ(rc.get_value("FailAds").source, beacon::ValueSource::remote_value);
+        EXPECT_EQ(rc.get_value("FailAds").source, pkg::beacon::ValueSource::remote_value);
         EXPECT_EQ(rc.get_value("Lives").long_value(), 4);
 
         auto second = rc.fetch_async(std::chrono::seconds(0));
@@ -79,8 +79,8 @@ TEST(Beacon, FetchesAreThrottledPerWindowEvenAcrossARestartAndTheCacheAnswersMea
         auto third = rc.fetch_async(std::chrono::seconds(0));
         ASSERT_TRUE(third.wait(5));
         EXPECT_TRUE(third.is_faulted());
-        EXPECT_EQ(rc.info().last_fetch_status, beacon::LastFetchStatus::failure);
-        EXPECT_EQ(rc.info().last_fetch_failure_reason, beacon::FetchFailureReason::throttled);
+        EXPECT_EQ(rc.info().last_fetch_status, pkg::beacon::LastFetchStatus::failure);
+        EXPECT_EQ(rc.info().last_fetch_failure_reason, pkg::beacon::FetchFailureReason::throttled);
         const auto end = rc.info().throttled_end_time;
         EXPECT_GT(end, before + std::chrono::seconds(590));
         EXPECT_LT(end, std::chrono::system_clock::now() + std::chrono::seconds(601));
@@ -92,12 +92,12 @@ TEST(Beacon, FetchesAreThrottledPerWindowEvenAcrossARestartAndTheCacheAnswersMea
         EXPECT_TRUE(cached.is_completed());
         EXPECT_EQ(server.document_requests(), 2);
     }
-    beacon::Platform again(options(server.url("/doc"), dir / beacon::state_file_name), main);
+    pkg::beacon::Platform again(options(server.url("/doc"), dir / pkg::beacon::state_file_name), main);
     EXPECT_EQ(again.remote_config().get_value("FailAds").string_value(), "U");  // active values kept
     auto throttled = again.remote_config().fetch_async(std::chrono::seconds(0));
     ASSERT_TRUE(throttled.wait(5));
     EXPECT_TRUE(throttled.is_faulted());
-    EXPECT_EQ(again.remote_config().info().last_fetch_failure_reason, beacon::FetchFailureReason::throttled);
+    EXPECT_EQ(again.remote_config().info().last_fetch_failure_reason, pkg::beacon::FetchFailureReason::throttled);
     EXPECT_EQ(server.document_requests(), 2);
 }
 
@@ -106,11 +106,11 @@ TEST(Beacon, AFailedFetchReportsAnErrorAndChangesNothing) {
     LoopbackServer server;
     server.set_document("oops", 500);
     engine::MainThreadQueue main;
-    beacon::Platform platform(options(server.url("/doc"), {}), main);
+    pkg::beacon::Platform platform(options(server.url("/doc"), {}), main);
     auto t = platform.remote_config().fetch_async(std::chrono::seconds(0));
     ASSERT_TRUE(t.wait(5));
     EXPECT_TRUE(t.is_faulted());
-    EXPECT_EQ(platform.remote_config().info().last_fetch_failure_reason, beacon::FetchFailureReason::error);
+    EXPECT_EQ(platform.remote_config().info().last_fetch_failure_reason, pkg::beacon::FetchFailureReason::error);
     auto activated = platform.remote_config().activate_async();
     ASSERT_TRUE(activated.wait(5));
     EXPECT_FALSE(activated.result());
@@ -119,11 +119,11 @@ TEST(Beacon, AFailedFetchReportsAnErrorAndChangesNothing) {
 TEST(Beacon, AnalyticsEventsByNameGoToTheSharedQueue) {
     TempDir dir;
     std::string error;
-    auto q = analytics::EventQueue::open({dir / "analytics.db"}, error);
+    auto q = pkg::analytics::EventQueue::open({dir / "analytics.db"}, error);
     ASSERT_TRUE(q) << error;
     engine::MainThreadQueue main;
-    services::EventJournal journal;
-    beacon::Platform platform(options("", {}), main, q.get(), &journal);
+    pkg::service_support::EventJournal journal;
+    pkg::beacon::Platform platform(options("", {}), main, q.get(), &journal);
     platform.analytics().log_event("LevelStarted__1");
     q->flush();
     const auto all = q->all();

@@ -67,12 +67,12 @@ public:
     std::string url() const { return "http://127.0.0.1:" + std::to_string(http_port_) + "/"; }
     // The body of the answer; empty when the server did not answer 2xx.
     std::string query(const std::string& sql) const {
-        services::HttpRequest r;
+        pkg::service_support::HttpRequest r;
         r.method = "POST";
         r.url = url();
         r.body = sql;
         r.timeout_s = 5.0;
-        const auto res = services::http_request(r);
+        const auto res = pkg::service_support::http_request(r);
         return res.ok() ? res.body : std::string();
     }
 
@@ -89,11 +89,11 @@ class HoldingProxy {
 public:
     explicit HoldingProxy(std::string target) : target_(std::move(target)) {
         server_.Post("/", [this](const httplib::Request& req, httplib::Response& res) {
-            services::HttpRequest fwd;
+            pkg::service_support::HttpRequest fwd;
             fwd.method = "POST";
-            fwd.url = target_ + "?query=" + services::url_encode(req.get_param_value("query"));
+            fwd.url = target_ + "?query=" + pkg::service_support::url_encode(req.get_param_value("query"));
             fwd.body = req.body;
-            const auto answer = services::http_request(fwd);
+            const auto answer = pkg::service_support::http_request(fwd);
             std::unique_lock lock(mutex_);
             if (hold_ && answer.ok()) {
                 held_ = true;
@@ -161,20 +161,20 @@ TEST(ClickHouseCollector, EveryQueuedEventArrivesOnceByIdAlthoughTheUploaderIsKi
     std::set<std::string> local;
     {
         std::string error;
-        auto q = analytics::EventQueue::open({queue_file}, error);
+        auto q = pkg::analytics::EventQueue::open({queue_file}, error);
         ASSERT_TRUE(q) << error;
-        analytics::StandardEvents standard(*q, nullptr);
-        analytics::Progression progression(*q, nullptr);
+        pkg::analytics::StandardEvents standard(*q, nullptr);
+        pkg::analytics::Progression progression(*q, nullptr);
         progression.initialize();
         for (int n = 1; n <= 30; ++n) {
             const int tries = n % 3 == 0 ? 2 : 1;
             for (int t = 1; t <= tries; ++t) {
                 standard.custom_event("LevelStart", {{"Level", n}});
-                progression.add_progression_event(analytics::ProgressionStatus::start, "Game", n);
+                progression.add_progression_event(pkg::analytics::ProgressionStatus::start, "Game", n);
                 if (t < tries) standard.custom_event("LevelFailed", {{"Level", n}});
             }
             standard.custom_event("LevelCompleted", {{"Level", n}, {"Tries", tries}});
-            progression.add_progression_event(analytics::ProgressionStatus::complete, std::to_string(n));
+            progression.add_progression_event(pkg::analytics::ProgressionStatus::complete, std::to_string(n));
         }
         q->flush();
         for (const auto& e : q->all()) local.insert(e.id);

@@ -29,15 +29,15 @@ struct Fixture {
     engine::MainThreadQueue main;
     std::vector<Update> updates;
 
-    std::unique_ptr<remote_settings::Service> start(const std::string& source, double interval_s = 0.0) {
+    std::unique_ptr<pkg::remote_settings::Service> start(const std::string& source, double interval_s = 0.0) {
         write(dir / "defaults.json", R"({"FailAds": "A", "FailAdsOnOff": true, "Lives": 3, "Speed": 1.5})");
-        remote_settings::Options o;
+        pkg::remote_settings::Options o;
         o.source = source;
         o.defaults_file = dir / "defaults.json";
-        o.cache_file = dir / remote_settings::cache_file_name;
+        o.cache_file = dir / pkg::remote_settings::cache_file_name;
         o.interval_s = interval_s;
         o.timeout_s = 2.0;
-        auto s = std::make_unique<remote_settings::Service>(o, main);
+        auto s = std::make_unique<pkg::remote_settings::Service>(o, main);
         s->subscribe_update_completed(
             [this](bool f, bool c, int r) { updates.push_back({f, c, r, std::this_thread::get_id()}); });
         s->start();
@@ -101,7 +101,7 @@ TEST(RemoteSettings, AMalformedOrWronglyTypedDocumentLeavesTheValuesItHeld) {
         EXPECT_EQ(s->get_string("FailAds"), "UA") << doc;
         EXPECT_TRUE(s->get_bool("FailAdsOnOff", false)) << doc;
     }
-    std::ifstream cache(fx.dir / remote_settings::cache_file_name);
+    std::ifstream cache(fx.dir / pkg::remote_settings::cache_file_name);
     EXPECT_EQ(nlohmann::json::parse(cache), (nlohmann::json{{"FailAds", "UA"}}));  // the last good document
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 TEST(Worker, RunsTasksByDueTimeThenByPostingOrder) {
-    services::Worker worker("test");
+    pkg::service_support::Worker worker("test");
     std::mutex m;
     std::vector<int> order;
     auto add = [&](int i) {
@@ -50,7 +50,7 @@ TEST(Sources, AUrlAFileAndWhatIsRefused) {
         {"", false, 0},
     };
     for (const Case& c : cases) {
-        const auto r = services::fetch_source(c.source, 2.0);
+        const auto r = pkg::service_support::fetch_source(c.source, 2.0);
         EXPECT_EQ(r.ok, c.ok) << c.source << ": " << r.error;
         EXPECT_EQ(r.response_code, c.code) << c.source;
     }
@@ -59,7 +59,7 @@ TEST(Sources, AUrlAFileAndWhatIsRefused) {
 TEST(Sources, ASlowServerRunsIntoTheTimeOut) {
     services_test::LoopbackServer server;
     const auto t0 = std::chrono::steady_clock::now();
-    const auto r = services::fetch_source(server.url("/slow"), 0.2);
+    const auto r = pkg::service_support::fetch_source(server.url("/slow"), 0.2);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.response_code, 0);
@@ -67,9 +67,9 @@ TEST(Sources, ASlowServerRunsIntoTheTimeOut) {
 }
 
 TEST(AdInventory, ShippedFileLoadsAndErrorsNameTheField) {
-    services::AdInventory inv;
+    pkg::service_support::AdInventory inv;
     std::string error;
-    ASSERT_TRUE(services::AdInventory::load(std::filesystem::path(HR_CONTENT_DIR) / "config/ad_networks.json", inv, error))
+    ASSERT_TRUE(pkg::service_support::AdInventory::load(std::filesystem::path(HR_CONTENT_DIR) / "config/ad_networks.json", inv, error))
         << error;
     EXPECT_TRUE(inv.a.is_test_id("kestrel-test/banner"));
     EXPECT_TRUE(inv.u.entry_for("rewardedVideo").rewarded);
@@ -84,7 +84,7 @@ TEST(AdInventory, ShippedFileLoadsAndErrorsNameTheField) {
         {R"({"A": {"creatives": {"c": {"background": "red"}}}})", "A.creatives.c.background"},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(services::AdInventory::parse(nlohmann::json::parse(c.doc), "inv.json", inv, error));
+        EXPECT_FALSE(pkg::service_support::AdInventory::parse(nlohmann::json::parse(c.doc), "inv.json", inv, error));
         EXPECT_NE(error.find(std::string("inv.json: ") + c.names), std::string::npos) << error;
     }
 }
@@ -101,7 +101,7 @@ TEST(Urls, WhatGoesToTheLogLeavesOutUsersPasswordsAndQueries) {
         {"https://host/doc#token", "https://host/doc?..."},
         {"/home/player/remote.json", "/home/player/remote.json"},
     };
-    for (const auto& [url, logged] : cases) EXPECT_EQ(services::redact_url(url), logged) << url;
+    for (const auto& [url, logged] : cases) EXPECT_EQ(pkg::service_support::redact_url(url), logged) << url;
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ TEST(AnalyticsCommand, ReportsPerLevelAndTailsTheLatestEvents) {
     services_test::TempDir dir;
     {
         std::string error;
-        auto q = analytics::EventQueue::open({dir / analytics::queue_file_name}, error);
+        auto q = pkg::analytics::EventQueue::open({dir / pkg::analytics::queue_file_name}, error);
         ASSERT_TRUE(q) << error;
-        analytics::StandardEvents standard(*q, nullptr);
+        pkg::analytics::StandardEvents standard(*q, nullptr);
         standard.custom_event("LevelStart", {{"Level", 3}});
         standard.custom_event("LevelStart", {{"Level", 3}});
         standard.custom_event("LevelCompleted", {{"Level", 3}, {"Tries", 2}});

@@ -14,9 +14,9 @@ TEST(ServicesForARun, HeadlessFramesAreHeldBehindAnAdAndTheJournalsMeet) {
     options.quiet = true;
     app::GameApp game(options);
     ASSERT_TRUE(game.start_scene("0"));
-    app::Services services(game, {});
-    EXPECT_EQ(game.engine().service<services::AdStage>(), &services.stage());
-    EXPECT_EQ(game.engine().service<ads_a::Network>(), &services.network_a());
+    app::ServiceHost services(game.engine(), game.loader().root(), game.data_dir(), game.config(), {});
+    EXPECT_EQ(game.engine().service<pkg::service_support::AdStage>(), &services.stage());
+    EXPECT_EQ(game.engine().service<pkg::ads_a::Network>(), &services.network_a());
 
     int updates = 0;
     services.remote_settings().subscribe_update_completed([&](bool, bool, int) { ++updates; });
@@ -30,7 +30,7 @@ TEST(ServicesForARun, HeadlessFramesAreHeldBehindAnAdAndTheJournalsMeet) {
     EXPECT_EQ(services.remote_settings().get_string("FailAds"), "UA");  // the shipped defaults
 
     services.standard_events().custom_event("LevelStart", {{"Level", 1}});
-    services::Presentation p;
+    pkg::service_support::Presentation p;
     p.network = "A";
     p.creative.length_s = 0.5;
     ASSERT_TRUE(services.stage().present(p));

@@ -26,12 +26,12 @@ TEST(WindowBehindAnAd, TheGameIsHeldAndMutedWhileAFullScreenAdShows) {
         options.quiet = true;
         app::GameApp game(options);
         ASSERT_TRUE(game.start_scene("0"));
-        services::AdStage& stage = game.ad_stage();  // the one the window loop draws and asks
+        pkg::service_support::AdStage& stage = game.ad_stage();  // the one the window loop draws and asks
         game.mixer().set_master_volume(0.8f);
-        services::Presentation p;
+        pkg::service_support::Presentation p;
         p.network = "A";
         p.creative.length_s = 30.0;
-        p.on_end = [&](services::AdEnd) {};
+        p.on_end = [&](pkg::service_support::AdEnd) {};
         if (with_ad) {
             ASSERT_TRUE(stage.present(p));
         }

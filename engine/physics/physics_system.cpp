@@ -1,6 +1,6 @@
 // Physics in the scene: builds World bodies from Rigidbody and collider components, keeps bodies and
 // objects in step, and turns World's contact events into the engine's trigger and collision callbacks.
-#include "engine/physics/scene_physics.h"
+#include "engine/physics/physics_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,24 +17,21 @@
 #include "engine/core/json_preview.h"
 #include "engine/core/object.h"
 #include "engine/core/reflection.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics_support.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/physics/world.h"
 
 namespace engine::physics {
 
 namespace {
 
-PhysicsSystem* system_of(const Component& c) { return c.engine().service<PhysicsSystem>(); }
-
-// "/Path#Type" for content errors; components added from code have no registered type name.
-std::string label(const Component& c, const char* fallback) {
-    return c.object().path() + "#" + (c.type() ? c.type()->name : std::string(fallback));
-}
-
-bool finite(float v) { return std::isfinite(v); }
-bool finite(const Vec3& v) { return finite(v.x) && finite(v.y) && finite(v.z); }
-
-// The bounding size a scaled radius follows: the largest of the axes it spans.
-float max_abs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
+using support::finite;
+using support::label;
 
 // Content checks of one collider, by field; empty when it is usable.
 std::string check_collider(const Collider& c, bool on_rigidbody) {
@@ -707,173 +704,6 @@ struct PhysicsSystem::State {
     }
 };
 
-// ---------------------------------------------------------------- Rigidbody
-
-BodyId Rigidbody::body() const {
-    if (PhysicsSystem* sys = system_of(*this)) sys->sync_bodies();
-    return body_;
-}
-
-namespace {
-// The Rigidbody's body in a form the calls below share: the system and a live id, or nothing.
-struct Handle {
-    World* world = nullptr;
-    BodyId id;
-    explicit operator bool() const { return world && world->is_valid(id); }
-};
-Handle handle(const Rigidbody& rb) {
-    PhysicsSystem* sys = system_of(rb);
-    if (!sys) return {};
-    const BodyId id = rb.body();
-    return Handle{&sys->world(), id};
-}
-}  // namespace
-
-Vec3 Rigidbody::velocity() const {
-    const Handle h = handle(*this);
-    return h ? h.world->linear_velocity(h.id) : Vec3(0.0f);
-}
-void Rigidbody::set_velocity(const Vec3& v) {
-    if (const Handle h = handle(*this)) h.world->set_linear_velocity(h.id, v);
-}
-Vec3 Rigidbody::angular_velocity() const {
-    const Handle h = handle(*this);
-    return h ? h.world->angular_velocity(h.id) : Vec3(0.0f);
-}
-void Rigidbody::set_angular_velocity(const Vec3& v) {
-    if (const Handle h = handle(*this)) h.world->set_angular_velocity(h.id, v);
-}
-// The flag setters only change the fields: the system brings them to the body before the next step,
-// and at once here so a call straight after (an impulse) sees the new motion.
-void Rigidbody::set_kinematic(bool kinematic) {
-    is_kinematic = kinematic;
-    if (PhysicsSystem* sys = system_of(*this)) sys->sync_bodies();
-    if (body_.valid())
-        if (PhysicsSystem* sys = system_of(*this)) {
-            sys->world().set_kinematic(body_, kinematic);
-            if (auto* e = sys->state_->entry_of(object()); e && e->rb == this) {
-                e->fields.kinematic = kinematic;
-                if (kinematic) e->stamp = 0;
-            }
-        }
-}
-void Rigidbody::set_use_gravity(bool on) {
-    use_gravity = on;
-    if (const Handle h = handle(*this)) {
-        h.world->set_use_gravity(h.id, on);
-        if (auto* e = system_of(*this)->state_->entry_of(object()); e && e->rb == this) e->fields.gravity = on;
-    }
-}
-void Rigidbody::set_mass(float m) {
-    if (!finite(m) || m <= 0.0f) {
-        spdlog::error("{}: mass {} ignored, it must be above 0", label(*this, "Rigidbody"), m);
-        return;
-    }
-    mass = m;
-    if (const Handle h = handle(*this)) {
-        h.world->set_mass(h.id, m);
-        if (auto* e = system_of(*this)->state_->entry_of(object()); e && e->rb == this) e->fields.mass = m;
-    }
-}
-void Rigidbody::set_drag(float d) {
-    if (!finite(d) || d < 0.0f) {
-        spdlog::error("{}: drag {} ignored, it must be 0 or more", label(*this, "Rigidbody"), d);
-        return;
-    }
-    drag = d;
-    if (const Handle h = handle(*this)) {
-        h.world->set_drag(h.id, d);
-        if (auto* e = system_of(*this)->state_->entry_of(object()); e && e->rb == this) e->fields.drag = d;
-    }
-}
-void Rigidbody::add_force(const Vec3& force, ForceMode mode) {
-    if (const Handle h = handle(*this)) h.world->add_force(h.id, force, mode);
-}
-void Rigidbody::add_force_at(const Vec3& force, const Vec3& point, ForceMode mode) {
-    if (const Handle h = handle(*this)) h.world->add_force_at(h.id, force, point, mode);
-}
-void Rigidbody::add_explosion_force(float force, const Vec3& centre, float radius, float upwards, ForceMode mode) {
-    if (const Handle h = handle(*this)) h.world->add_explosion_force(h.id, force, centre, radius, upwards, mode);
-}
-bool Rigidbody::is_sleeping() const {
-    const Handle h = handle(*this);
-    return h && h.world->is_sleeping(h.id);
-}
-void Rigidbody::wake_up() {
-    // A zero push wakes a dynamic body and changes nothing else.
-    if (const Handle h = handle(*this)) h.world->add_force(h.id, Vec3(0.0f), ForceMode::impulse);
-}
-void Rigidbody::set_pose(const Vec3& position, const Quat& rotation) {
-    object().set_pose(position, rotation);
-    PhysicsSystem* sys = system_of(*this);
-    if (!sys) return;
-    sys->sync_bodies();
-    Entry* e = sys->state_->entry_of(object());
-    if (!e || e->rb != this) return;
-    for (const Part& p : e->parts) sys->world().set_pose(p.id, object().position(), object().rotation());
-    e->stamp = object().pose_stamp();
-}
-
-void Rigidbody::on_enable() {
-    if (PhysicsSystem* sys = system_of(*this)) sys->component_enabled(*this);
-}
-void Rigidbody::on_disable() {
-    if (PhysicsSystem* sys = system_of(*this)) sys->component_disabled(*this);
-}
-void Rigidbody::on_destroy() {
-    if (PhysicsSystem* sys = system_of(*this)) sys->component_disabled(*this);
-}
-
-// ---------------------------------------------------------------- colliders
-
-BodyId Collider::body() const {
-    if (PhysicsSystem* sys = system_of(*this)) sys->sync_bodies();
-    return body_;
-}
-void Collider::on_enable() {
-    if (PhysicsSystem* sys = system_of(*this)) sys->component_enabled(*this);
-}
-void Collider::on_disable() {
-    if (PhysicsSystem* sys = system_of(*this)) sys->component_disabled(*this);
-}
-void Collider::on_destroy() {
-    if (PhysicsSystem* sys = system_of(*this)) sys->component_disabled(*this);
-}
-
-ShapeDesc BoxCollider::shape() const {
-    const Vec3 s = glm::abs(object().lossy_scale());
-    ShapeDesc d = ShapeDesc::box(size * 0.5f * s);
-    d.center = center * s;
-    return d;
-}
-
-ShapeDesc SphereCollider::shape() const {
-    const Vec3 s = glm::abs(object().lossy_scale());
-    ShapeDesc d = ShapeDesc::sphere(radius * std::max({s.x, s.y, s.z}));
-    d.center = center * s;
-    return d;
-}
-
-ShapeDesc CapsuleCollider::shape() const {
-    const Vec3 s = glm::abs(object().lossy_scale());
-    ShapeDesc d = ShapeDesc::capsule(radius * max_abs(s.x, s.z), height * s.y);
-    d.center = center * s;
-    return d;
-}
-
-ShapeDesc MeshCollider::shape() const {
-    // The centre goes into the points: a triangle mesh takes no offset.
-    const Vec3 s = object().lossy_scale();
-    std::vector<Vec3> scaled;
-    scaled.reserve(points.size());
-    for (const Vec3& p : points) scaled.push_back((p + center) * s);
-    if (convex) return ShapeDesc::convex_hull(std::move(scaled));
-    std::vector<uint32_t> tris;
-    tris.reserve(indices.size());
-    for (int i : indices) tris.push_back(static_cast<uint32_t>(std::max(i, 0)));
-    return ShapeDesc::triangle_mesh(std::move(scaled), std::move(tris));
-}
-
 // ---------------------------------------------------------------- PhysicsSystem
 
 PhysicsSystem::PhysicsSystem(Engine& engine)
@@ -1030,6 +860,29 @@ void PhysicsSystem::sync_bodies() { state_->sync_bodies(); }
 
 void PhysicsSystem::component_enabled(Component& c) { state_->pending.push_back(c.life()); }
 
+void PhysicsSystem::rigidbody_field_given(const Rigidbody& rb, GivenField field) {
+    Entry* e = state_->entry_of(rb.object());
+    if (!e || e->rb != &rb) return;
+    switch (field) {
+        case GivenField::kinematic:
+            e->fields.kinematic = rb.is_kinematic;
+            if (rb.is_kinematic) e->stamp = 0;
+            break;
+        case GivenField::gravity: e->fields.gravity = rb.use_gravity; break;
+        case GivenField::mass: e->fields.mass = rb.mass; break;
+        case GivenField::drag: e->fields.drag = rb.drag; break;
+    }
+}
+
+void PhysicsSystem::rigidbody_pose_set(const Rigidbody& rb) {
+    sync_bodies();
+    Entry* e = state_->entry_of(rb.object());
+    if (!e || e->rb != &rb) return;
+    const Object& o = rb.object();
+    for (const Part& p : e->parts) world_->set_pose(p.id, o.position(), o.rotation());
+    e->stamp = o.pose_stamp();
+}
+
 void PhysicsSystem::component_disabled(Component& c) {
     State& s = *state_;
     BodyId id;
@@ -1066,31 +919,5 @@ void PhysicsSystem::physics_step(Engine&, double dt) {
 void PhysicsSystem::frame_end(Engine&) { state_->sync_bodies(); }
 
 void PhysicsSystem::scene_unloaded(Engine&) { state_->sync_bodies(); }
-
-void register_physics_types(TypeRegistry& types) {
-    types.add<Rigidbody>("Rigidbody")
-        .field("mass", &Rigidbody::mass)
-        .field("drag", &Rigidbody::drag)
-        .field("angular_drag", &Rigidbody::angular_drag)
-        .field("use_gravity", &Rigidbody::use_gravity)
-        .field("is_kinematic", &Rigidbody::is_kinematic)
-        .field("friction", &Rigidbody::friction)
-        .field("restitution", &Rigidbody::restitution)
-        .method("set_kinematic", &Rigidbody::set_kinematic)
-        .method("set_use_gravity", &Rigidbody::set_use_gravity)
-        .method("set_mass", &Rigidbody::set_mass)
-        .method("set_drag", &Rigidbody::set_drag)
-        .method("wake_up", &Rigidbody::wake_up);
-    types.add<Collider>("Collider").field("is_trigger", &Collider::is_trigger).field("center", &Collider::center);
-    types.add<BoxCollider, Collider>("BoxCollider").field("size", &BoxCollider::size);
-    types.add<SphereCollider, Collider>("SphereCollider").field("radius", &SphereCollider::radius);
-    types.add<CapsuleCollider, Collider>("CapsuleCollider")
-        .field("radius", &CapsuleCollider::radius)
-        .field("height", &CapsuleCollider::height);
-    types.add<MeshCollider, Collider>("MeshCollider")
-        .field("convex", &MeshCollider::convex)
-        .field("points", &MeshCollider::points)
-        .field("indices", &MeshCollider::indices);
-}
 
 }  // namespace engine::physics

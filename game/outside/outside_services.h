@@ -11,23 +11,23 @@
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 
-namespace ads_a {
+namespace pkg::ads_a {
 class Network;
 }
-namespace ads_u {
+namespace pkg::ads_u {
 class Network;
 }
-namespace remote_settings {
+namespace pkg::remote_settings {
 class Service;
 }
-namespace beacon {
+namespace pkg::beacon {
 class Platform;
 }
-namespace analytics {
+namespace pkg::analytics {
 class StandardEvents;
 class Progression;
-}  // namespace analytics
-namespace services {
+}  // namespace pkg::analytics
+namespace pkg::service_support {
 class AdStage;
 }
 
@@ -35,13 +35,13 @@ namespace game {
 
 // Owned by the app; any pointer may be null when that service is not running.
 struct OutsideServices {
-    ads_a::Network* network_a = nullptr;
-    ads_u::Network* network_u = nullptr;
-    services::AdStage* stage = nullptr;
-    remote_settings::Service* remote = nullptr;
-    beacon::Platform* beacon = nullptr;
-    analytics::StandardEvents* standard = nullptr;
-    analytics::Progression* progression = nullptr;
+    pkg::ads_a::Network* network_a = nullptr;
+    pkg::ads_u::Network* network_u = nullptr;
+    pkg::service_support::AdStage* stage = nullptr;
+    pkg::remote_settings::Service* remote = nullptr;
+    pkg::beacon::Platform* beacon = nullptr;
+    pkg::analytics::StandardEvents* standard = nullptr;
+    pkg::analytics::Progression* progression = nullptr;
 };
 
 // The running set, or one with every pointer null.

@@ -4,7 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/reflection.h"
-#include "game/services/beacon_start.h"
+#include "game/cloud/beacon_start.h"
 
 namespace game {
 
@@ -12,14 +12,14 @@ class CloudServicesStarter : public engine::Component {
     HR_COMPONENT(CloudServicesStarter)
 
     // The Beacon default app once the dependency check reported it available; null until then.
-    beacon::App* app() const { return app_->load(); }
+    pkg::beacon::App* app() const { return app_->load(); }
 
     void StartServices();
 
     void on_create() override;
 
 private:
-    BeaconAppSlot app_ = std::make_shared<std::atomic<beacon::App*>>(nullptr);
+    BeaconAppSlot app_ = std::make_shared<std::atomic<pkg::beacon::App*>>(nullptr);
 };
 
 }  // namespace game

@@ -1,7 +1,7 @@
 // The Beacon start-up component.
-#include "game/services/CloudServicesStarter.h"
+#include "game/cloud/CloudServicesStarter.h"
 
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 
 namespace game {
 

@@ -1,8 +1,7 @@
-// Scene-side render components: the fields content sets, and the built-in shapes a MeshFilter makes.
-#include "engine/render/scene_components.h"
+// The mesh of an object: the built-in shapes a MeshFilter makes, shared between filters alike.
+#include "engine/render/mesh_filter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -12,10 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
-#include "engine/core/reflection.h"
-#include "engine/render/atmosphere.h"
 #include "engine/render/mesh_builder.h"
-#include "engine/render/onscreen_controls.h"
 
 namespace engine::render {
 
@@ -81,13 +77,11 @@ bool is_known_shape(const std::string& shape) {
     return std::find(names.begin(), names.end(), shape) != names.end();
 }
 
-namespace {
 std::string known_shapes_list() {
     std::string out;
     for (const std::string& n : known_shapes()) out += (out.empty() ? "" : ", ") + n;
     return out;
 }
-}  // namespace
 
 MeshData build_shape(const std::string& shape, const Vec3& size_in, const Vec4& colour, int seed, bool* known) {
     namespace mb = mesh_builder;
@@ -191,46 +185,10 @@ std::shared_ptr<const MeshData> MeshFilter::shared_mesh() const {
     return mesh_;
 }
 
-void Camera::on_enable() {
-    static std::atomic<uint64_t> counter{0};
-    enable_order_ = ++counter;
-}
-
 void MeshFilter::set_mesh(MeshData mesh) {
     mesh_ = std::make_shared<MeshData>(std::move(mesh));
     custom_ = true;
     ++revision_;
-}
-
-void register_render_types(TypeRegistry& types) {
-    types.add<Camera>("Camera")
-        .field("priority", &Camera::priority)
-        .field("fov", &Camera::fov)
-        .field("near_plane", &Camera::near_plane)
-        .field("far_plane", &Camera::far_plane);
-    types.add<Light>("Light")
-        .field("colour", &Light::colour)
-        .field("intensity", &Light::intensity)
-        .field("shadows", &Light::shadows);
-    auto filter = types.add<MeshFilter>("MeshFilter").field("shape", &MeshFilter::shape);
-    {
-        // A misspelt shape is a content error at load time, not a box discovered in play. The
-        // builder owns the type it made, so tightening the field's reader here is safe.
-        FieldInfo& shape = const_cast<ComponentType&>(filter.type()).fields.back();
-        shape.read = [plain = shape.read](void* owner, const Json& j, FieldContext& ctx) {
-            if (j.is_string() && !is_known_shape(j.get<std::string>()))
-                throw FieldError("unknown shape " + j.dump() + " (one of: " + known_shapes_list() + ")");
-            plain(owner, j, ctx);
-        };
-    }
-    filter.field("size", &MeshFilter::size).field("colour", &MeshFilter::colour).field("seed", &MeshFilter::seed);
-    types.add<MeshRenderer>("MeshRenderer")
-        .field("tint", &MeshRenderer::tint)
-        .field("shininess", &MeshRenderer::shininess)
-        .field("material", &MeshRenderer::material)
-        .field("cast_shadows", &MeshRenderer::cast_shadows);
-    types.add<OnScreenControls>("OnScreenControls").field("opacity", &OnScreenControls::opacity);
-    engine::register_types<Atmosphere>(types);
 }
 
 }  // namespace engine::render

@@ -1,5 +1,5 @@
 // The hand-over of service events to the main thread and the log line of a guarded block.
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 
 #include <spdlog/spdlog.h>
 

@@ -1,6 +1,6 @@
 // The scenario loop: reading the file, running each step through the tables, checking conditions,
 // and the state dump. Every failure names the step, what was expected and what was found.
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 
 #include <cmath>
 #include <iostream>

@@ -1,11 +1,11 @@
 // The 39 remote keys of the ad settings record, in the order they are copied.
-#include "game/services/RemoteSettingsReader.h"
+#include "game/cloud/RemoteSettingsReader.h"
 
 #include <memory>
 
 #include "engine/core/object.h"
 #include "game/ads/AdsDataManager.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "packages/remote_settings/remote_settings.h"
 
 namespace game {
@@ -14,7 +14,7 @@ namespace game {
 void RemoteSettingsReader::on_create() {
     // Subscribed for the whole run: the reader is kept across loads, and a reload's duplicate goes.
     if (!Instance.set_long_lived(*this)) return;
-    remote_settings::Service* remote = outside_services(engine()).remote;
+    pkg::remote_settings::Service* remote = outside_services(engine()).remote;
     if (!remote) return;
     // The service raises its event on the main thread; the life check keeps a gone reader out.
     std::shared_ptr<engine::ComponentLife> life = this->life();
@@ -27,7 +27,7 @@ void RemoteSettingsReader::on_create() {
 void RemoteSettingsReader::HandleRemoteSettings(bool, bool, int) {
     guarded(*this, [&] {
         AdsDataManager& r = require_service(AdsDataManager::Instance.get(), "the ad settings record");
-        const remote_settings::Service& s =
+        const pkg::remote_settings::Service& s =
             require_service(outside_services(engine()).remote, "the remote settings service");
         // An absent key keeps the field's value; an empty string is a value like any other.
         auto str = [&](const char* key, std::string& field) { field = s.get_string(key, field); };

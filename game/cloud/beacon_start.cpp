@@ -1,5 +1,5 @@
 // The Beacon dependency check and its continuation on Beacon's worker thread.
-#include "game/services/beacon_start.h"
+#include "game/cloud/beacon_start.h"
 
 #include <chrono>
 #include <mutex>
@@ -8,7 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "packages/beacon/beacon.h"
 
 namespace game {
@@ -53,22 +53,22 @@ void settle_beacon_tasks(double seconds) {
 }
 
 void start_beacon_dependency_check(engine::Component& self, const BeaconAppSlot& slot,
-                                   std::function<void(beacon::Platform&)> then) {
-    beacon::Platform& platform = require_service(outside_services(self.engine()).beacon, "the Beacon service");
-    beacon::Platform* p = &platform;
+                                   std::function<void(pkg::beacon::Platform&)> then) {
+    pkg::beacon::Platform& platform = require_service(outside_services(self.engine()).beacon, "the Beacon service");
+    pkg::beacon::Platform* p = &platform;
     // Only this service and the log are touched off the main thread.
-    const beacon::Task<beacon::DependencyStatus> check = platform.check_and_fix_dependencies_async();
+    const pkg::beacon::Task<pkg::beacon::DependencyStatus> check = platform.check_and_fix_dependencies_async();
     keep_until_settled([check](double s) { return check.wait(s); });
     check.continue_with(
-        [p, slot, then = std::move(then), who = self.describe()](const beacon::Task<beacon::DependencyStatus>& task) {
+        [p, slot, then = std::move(then), who = self.describe()](const pkg::beacon::Task<pkg::beacon::DependencyStatus>& task) {
             try {
-                const beacon::DependencyStatus status = task.result();
-                if (task.is_completed() && status == beacon::DependencyStatus::available) {
+                const pkg::beacon::DependencyStatus status = task.result();
+                if (task.is_completed() && status == pkg::beacon::DependencyStatus::available) {
                     slot->store(&p->default_app());
                     spdlog::info("It is safe to use Beacon");
                     if (then) then(*p);
                 } else {
-                    spdlog::error("Could not resolve all Beacon dependencies: {}", beacon::to_string(status));
+                    spdlog::error("Could not resolve all Beacon dependencies: {}", pkg::beacon::to_string(status));
                 }
             } catch (const std::exception& e) {
                 spdlog::error("{}: {}", who, e.what());

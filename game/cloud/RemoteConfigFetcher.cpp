@@ -1,5 +1,5 @@
 // The Beacon remote configuration: defaults, fetch, activate, and the log of each outcome.
-#include "game/services/RemoteConfigFetcher.h"
+#include "game/cloud/RemoteConfigFetcher.h"
 
 #include <ctime>
 #include <string>
@@ -7,14 +7,14 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "packages/beacon/beacon.h"
 
 namespace game {
 
 
 namespace {
-std::string time_text(beacon::SystemTime t) {
+std::string time_text(pkg::beacon::SystemTime t) {
     const std::time_t secs = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
     gmtime_r(&secs, &tm);
@@ -31,11 +31,11 @@ void RemoteConfigFetcher::on_create() {
 
 void RemoteConfigFetcher::StartServices() {
     guarded(*this, [&] {
-        start_beacon_dependency_check(*this, app_, [](beacon::Platform& p) { SaveDefaultValues(p); });
+        start_beacon_dependency_check(*this, app_, [](pkg::beacon::Platform& p) { SaveDefaultValues(p); });
     });
 }
 
-void RemoteConfigFetcher::SaveDefaultValues(beacon::Platform& platform) {
+void RemoteConfigFetcher::SaveDefaultValues(pkg::beacon::Platform& platform) {
     try {
         platform.remote_config().set_defaults_async({});
         FetchDataAsync(platform);
@@ -44,17 +44,17 @@ void RemoteConfigFetcher::SaveDefaultValues(beacon::Platform& platform) {
     }
 }
 
-beacon::Task<beacon::Nothing> RemoteConfigFetcher::FetchDataAsync(beacon::Platform& platform) {
+pkg::beacon::Task<pkg::beacon::Nothing> RemoteConfigFetcher::FetchDataAsync(pkg::beacon::Platform& platform) {
     spdlog::info("Fetching data...");
-    beacon::Task<beacon::Nothing> task = platform.remote_config().fetch_async(std::chrono::seconds(0));
+    pkg::beacon::Task<pkg::beacon::Nothing> task = platform.remote_config().fetch_async(std::chrono::seconds(0));
     keep_until_settled([task](double s) { return task.wait(s); });
-    beacon::Platform* p = &platform;
+    pkg::beacon::Platform* p = &platform;
     task.continue_with_on_main_thread(platform.main_queue(),
-                                      [p](const beacon::Task<beacon::Nothing>& t) { FetchComplete(*p, t); });
+                                      [p](const pkg::beacon::Task<pkg::beacon::Nothing>& t) { FetchComplete(*p, t); });
     return task;
 }
 
-void RemoteConfigFetcher::FetchComplete(beacon::Platform& platform, const beacon::Task<beacon::Nothing>& fetchTask) {
+void RemoteConfigFetcher::FetchComplete(pkg::beacon::Platform& platform, const pkg::beacon::Task<pkg::beacon::Nothing>& fetchTask) {
     try {
         if (fetchTask.is_canceled())
             spdlog::info("Fetch canceled.");
@@ -62,19 +62,19 @@ void RemoteConfigFetcher::FetchComplete(beacon::Platform& platform, const beacon
             spdlog::info("Fetch encountered an error.");
         else if (fetchTask.is_completed())
             spdlog::info("Fetch completed successfully!");
-        const beacon::ConfigInfo info = platform.remote_config().info();
+        const pkg::beacon::ConfigInfo info = platform.remote_config().info();
         switch (info.last_fetch_status) {
-            case beacon::LastFetchStatus::success:
+            case pkg::beacon::LastFetchStatus::success:
                 platform.remote_config().activate_async();
                 spdlog::info("Remote data loaded and ready (last fetch time {}).", time_text(info.fetch_time));
                 break;
-            case beacon::LastFetchStatus::failure:
-                if (info.last_fetch_failure_reason == beacon::FetchFailureReason::throttled)
+            case pkg::beacon::LastFetchStatus::failure:
+                if (info.last_fetch_failure_reason == pkg::beacon::FetchFailureReason::throttled)
                     spdlog::info("Fetch throttled until {}", time_text(info.throttled_end_time));
-                else if (info.last_fetch_failure_reason == beacon::FetchFailureReason::error)
+                else if (info.last_fetch_failure_reason == pkg::beacon::FetchFailureReason::error)
                     spdlog::info("Fetch failed for unknown reason");
                 break;
-            case beacon::LastFetchStatus::pending:
+            case pkg::beacon::LastFetchStatus::pending:
                 spdlog::info("Latest Fetch call still pending.");
                 break;
         }

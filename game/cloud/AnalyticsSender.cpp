@@ -1,5 +1,5 @@
 // The level events of one status, to the standard-events, Beacon and progression sinks.
-#include "game/services/AnalyticsSender.h"
+#include "game/cloud/AnalyticsSender.h"
 
 #include <map>
 #include <string>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "game/ads/outside_services.h"
+#include "game/outside/outside_services.h"
 #include "game/state/prefs.h"
 #include "packages/analytics/sinks.h"
 #include "packages/beacon/beacon.h"
@@ -30,19 +30,19 @@ void AnalyticsSender::AnalyticsSend(LevelStatus) {
     const BuiltKey<int32_t> tries = keys::Tries(n);
     const char* event = nullptr;
     const char* beacon_prefix = nullptr;
-    analytics::ProgressionStatus status{};
+    pkg::analytics::ProgressionStatus status{};
     switch (levelStatus) {
         case LevelStatus::Start:
             write(tries, read(tries) + 1);
-            event = "LevelStart", beacon_prefix = "LevelStarted__", status = analytics::ProgressionStatus::start;
+            event = "LevelStart", beacon_prefix = "LevelStarted__", status = pkg::analytics::ProgressionStatus::start;
             break;
         case LevelStatus::Fail:
-            event = "LevelFailed", beacon_prefix = "LevelFailed__", status = analytics::ProgressionStatus::fail;
+            event = "LevelFailed", beacon_prefix = "LevelFailed__", status = pkg::analytics::ProgressionStatus::fail;
             break;
         case LevelStatus::Complete:
             parameters["Tries"] = read(tries);
             event = "LevelCompleted", beacon_prefix = "LevelCompleted__",
-            status = analytics::ProgressionStatus::complete;
+            status = pkg::analytics::ProgressionStatus::complete;
             break;
         default:
             return;
@@ -50,7 +50,7 @@ void AnalyticsSender::AnalyticsSend(LevelStatus) {
     const OutsideServices& svc = outside_services(engine());
     require_service(svc.standard, "the standard-events analytics").custom_event(event, parameters);
     require_service(svc.beacon, "the Beacon service").analytics().log_event(beacon_prefix + std::to_string(n));
-    analytics::Progression& progression = require_service(svc.progression, "the progression analytics service");
+    pkg::analytics::Progression& progression = require_service(svc.progression, "the progression analytics service");
     progression.add_progression_event(status, "Game", n);
     progression.add_progression_event(status, std::to_string(n));
 }
