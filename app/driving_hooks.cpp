@@ -1,16 +1,21 @@
 // Scripted driving for headless runs: the fixed input or the autopilot handed to the active car.
 #include "app/driving_hooks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <stdexcept>
 
 #include <spdlog/spdlog.h>
 
 #include "app/game_app.h"
+#include "app/scenario/registry.h"
 #include "app/scenario/scenario_runner.h"
 #include "app/watched_objects.h"
 #include "engine/core/engine.h"
+#include "engine/core/object.h"
 #include "engine/input/driving_controls.h"
+#include "game/play/CarRecovery.h"
 #include "packages/vehicle/autopilot.h"
 #include "packages/vehicle/vehicle_controller.h"
 
@@ -96,6 +101,17 @@ void DrivingDriver::input(engine::Engine& e) {
             engine::Object* o = ready_watch_->find(ready_object_);
             return !o || o->active_in_hierarchy();
         };
+        // The game's own reset where the HUD offers it, as the player's R key.
+        pilot_->reset_car = [&e] {
+            auto* r = e.find_component<game::CarRecovery>();
+            if (!r || !r->is_active_and_enabled()) return false;
+            r->ResetCar();
+            return r->resetting();
+        };
+        pilot_->resetting = [&e] {
+            auto* r = e.find_component<game::CarRecovery>();
+            return r && r->resetting();
+        };
     }
     const float dt = e.time().delta_time;
     c->set_input_override(pilot_driver_ ? pilot_driver_(*pilot_, dt) : pilot_->update(dt));
@@ -146,6 +162,37 @@ void install_driving_hooks(GameApp& game, ScenarioRunner& runner) {
         }
     };
     runner.set_autopilot = [driver](bool on) { driver->set_autopilot(on); };
+
+    // {"tilt": OBJ}: degrees between the object's up and the world's (0 on its wheels, 90 on its side,
+    // 180 on its roof). {"heading": OBJ}: the compass bearing of its nose on the ground plane, degrees
+    // (0 along +Z, 90 along +X).
+    SubjectKind tilt;
+    tilt.name = "tilt";
+    tilt.read = [](ScenarioRunner& r, const nlohmann::json& c, std::string& what) {
+        engine::Object* o = r.pick(c["tilt"]);
+        what = "tilt of " + o->path();
+        return nlohmann::json(glm::degrees(std::acos(std::clamp(o->up().y, -1.0f, 1.0f))));
+    };
+    runner.registry().add_subject(std::move(tilt));
+    SubjectKind heading;
+    heading.name = "heading";
+    heading.angles = true;
+    heading.read = [](ScenarioRunner& r, const nlohmann::json& c, std::string& what) {
+        engine::Object* o = r.pick(c["heading"]);
+        what = "heading of " + o->path();
+        const engine::Vec3 f = o->forward();
+        return nlohmann::json(glm::degrees(std::atan2(f.x, f.z)));
+    };
+    runner.registry().add_subject(std::move(heading));
+    // {"report": SUBJECT, "as": LABEL}: prints "LABEL: value" (measurements such as the handling table).
+    runner.registry().add_step("report", {"as"}, [](ScenarioRunner& r, const nlohmann::json& s) {
+        const SubjectKind* kind = r.registry().subject_for(s["report"]);
+        if (!kind) bad_step("\"report\" takes a condition's subject, such as {\"speed\": OBJ}");
+        std::string what;
+        const nlohmann::json value = kind->read(r, s["report"], what);
+        const std::string label = s.contains("as") && s["as"].is_string() ? s["as"].get<std::string>() : what;
+        std::cout << "report " << label << ": " << value.dump() << "\n";
+    });
 }
 
 }  // namespace app

@@ -21,6 +21,7 @@ DrivingActions keyboard_actions(const InputState& in) {
     out.steer = (held(SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) ? 1.0f : 0.0f) - (held(SDL_SCANCODE_A, SDL_SCANCODE_LEFT) ? 1.0f : 0.0f);
     out.handbrake = in.key_held(SDL_SCANCODE_SPACE);
     out.nitro = held(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT) || in.key_held(SDL_SCANCODE_N);
+    out.reset = in.key_pressed(SDL_SCANCODE_R);
     return out;
 }
 
@@ -31,6 +32,7 @@ DrivingActions gamepad_actions(const InputState& in) {
     out.steer = in.gamepad_axis(SDL_CONTROLLER_AXIS_LEFTX);
     out.nitro = in.gamepad_button_held(SDL_CONTROLLER_BUTTON_A);
     out.handbrake = in.gamepad_button_held(SDL_CONTROLLER_BUTTON_B);
+    out.reset = in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_Y);
     return out;
 }
 
@@ -41,6 +43,7 @@ DrivingActions combine_actions(const DrivingActions& a, const DrivingActions& b)
     out.steer = larger(a.steer, b.steer);
     out.handbrake = a.handbrake || b.handbrake;
     out.nitro = a.nitro || b.nitro;
+    out.reset = a.reset || b.reset;
     return out;
 }
 

@@ -7,6 +7,22 @@
 
 namespace engine::input {
 
+float ramp_key_steer(float current, float target, float dt, const KeySteering& settings) {
+    if (!std::isfinite(dt) || dt <= 0.0f) return current;
+    const bool returning = std::abs(target) < std::abs(current) || target * current < 0.0f;
+    const float time = returning ? settings.return_time : settings.in_time;
+    if (!(time > 0.0f)) return target;
+    float rate = dt / time;
+    if (returning && target * current < 0.0f) {
+        // Through the centre at the return rate, then out at the steer-in rate.
+        if (std::abs(current) > rate) return current + (target > current ? rate : -rate);
+        const float left = 1.0f - std::abs(current) / rate;
+        return (target > 0.0f ? 1.0f : -1.0f) * std::min(std::abs(target), left * dt / std::max(settings.in_time, 1e-4f));
+    }
+    if (std::abs(target - current) <= rate) return target;
+    return current + (target > current ? rate : -rate);
+}
+
 bool DrivingControls::set_control_type(int type) {
     if (type < 0 || type > 3) {
         spdlog::warn("input: unknown mobile control type {} (0 buttons, 1 tilt, 2 wheel, 3 joystick); keeping {}",
@@ -48,6 +64,7 @@ void DrivingControls::set_held(bool held) {
     held_ = held;
     reset_schemes();
     actions_ = idle_;
+    key_steer_ = 0.0f;
 }
 
 bool DrivingControls::pads_visible() const {
@@ -103,6 +120,7 @@ void DrivingControls::update(const InputState& in, const CanvasMapping& mapping,
     note_device_used(in);
     if (held_) {
         actions_ = idle_;
+        key_steer_ = 0.0f;
         return;
     }
     if (on_screen_enabled_) {
@@ -114,7 +132,10 @@ void DrivingControls::update(const InputState& in, const CanvasMapping& mapping,
         }
     }
 
-    DrivingActions devices = combine_actions(keyboard_actions(in), gamepad_actions(in));
+    DrivingActions keys = keyboard_actions(in);
+    key_steer_ = ramp_key_steer(key_steer_, keys.steer, dt, key_steering);
+    keys.steer = key_steer_;
+    DrivingActions devices = combine_actions(keys, gamepad_actions(in));
     if (in.scripted_actions()) devices = combine_actions(devices, *in.scripted_actions());
 
     DrivingActions scheme = scheme_actions();

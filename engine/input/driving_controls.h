@@ -21,8 +21,23 @@ enum class PadVisibility { automatic, always, never };
 // "auto", "on" or "off"; anything else is nullopt.
 std::optional<PadVisibility> pad_visibility_from_name(std::string_view name);
 
+// Keyboard steering is on or off, so it ramps: the steer action moves towards the key's -1, 0 or 1
+// at a limited rate, faster back to the centre (and through it, when the other key is pressed) than
+// out to full lock. A short tap gives a small correction, a long press the full lock. The vehicle
+// takes lock away with speed on top of this (VehicleParams::steer_lock_rad). The gamepad's stick,
+// the triggers, the scripted input and the on-screen schemes (with their own feel) are not ramped.
+struct KeySteering {
+    float in_time = 0.35f;      // seconds from centre to full lock
+    float return_time = 0.12f;  // seconds from full lock back to centre
+};
+
+// One step of the keyboard ramp: `current` moved towards `target` over `dt` seconds.
+float ramp_key_steer(float current, float target, float dt, const KeySteering& settings);
+
 class DrivingControls {
 public:
+    KeySteering key_steering;
+
     // 0 touch-screen buttons, 1 gyro/tilt, 2 steering wheel, 3 joystick; any other value is logged and
     // changes nothing. Changing the type lets go of everything the old scheme held.
     bool set_control_type(int type);
@@ -78,6 +93,7 @@ private:
     JoystickScheme joystick_;
     DrivingActions idle_;
     DrivingActions actions_;
+    float key_steer_ = 0.0f;  // the keyboard's ramped steer
 };
 
 }  // namespace engine::input

@@ -8,12 +8,15 @@
 #include "engine/device/device_services.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/play/CarRecovery.h"
+#include "game/play/DrivingHud.h"
 #include "game/play/car_body.h"
 #include "game/play/GameController.h"
 #include "game/play/ParkingInOutChecker.h"
 #include "game/play/play_support.h"
 #include "game/play/Timer1.h"
 #include "game/state/prefs.h"
+#include "packages/vehicle/surface.h"
 #include "packages/vehicle/vehicle_controller.h"
 
 namespace game {
@@ -72,6 +75,11 @@ void PlayerController::on_trigger_exit(const engine::Contact& c) {
 void PlayerController::on_collision_enter(const engine::Contact& c) {
     if (!c.other) return;
     const engine::Object& other = *c.other;
+    // Every hit is felt, scaled by its impulse; what costs health is the set pieces' business.
+    if (auto* hud = engine().find_component<DrivingHud>(); hud && hud->is_active_and_enabled()) {
+        const auto* surface = pkg::vehicle::find_surface(&other);
+        hud->Hit(glm::length(c.impulse), c.point, surface && !surface->is_road());
+    }
     if (other.compare_tag("trafic")) {
         // The first two training levels forgive traffic.
         if (mode() != 1 || read(keys::CurrentLevel_TrainingMode) > 1) {
@@ -98,6 +106,12 @@ void PlayerController::LevelFailMethod() {
 }
 
 void PlayerController::OffCourse() {
+    // The world's edge is no failure: the car goes back onto the course behind it. Only where nothing
+    // can put it back (no HUD up) does it end the level as water does.
+    if (auto* recovery = engine().find_component<CarRecovery>(); recovery && recovery->is_active_and_enabled()) {
+        recovery->ResetCar();
+        return;
+    }
     // The edge and the void below it are several triggers: one fail however many the car meets.
     if (is_call_pending("WaitForLevelFail") || read(keys::Fail) == 1) return;
     fail_reason_ = "Off the course";

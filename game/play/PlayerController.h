@@ -63,7 +63,8 @@ public:
     void LevelCompleted();
     void LevelFailMethod();
     void WaitForLevelFail();
-    // The car left the land (a trigger tagged "offcourse" at the world's edge): fails as water does.
+    // The car left the land (a trigger tagged "offcourse" at the world's edge): put back on the course
+    // by the HUD's CarRecovery; with none active, fails as water does.
     void OffCourse();
     void WaitForLevelComplete();
     void waitForCashPanel();

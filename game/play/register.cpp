@@ -2,8 +2,10 @@
 #include "game/play/register.h"
 
 #include "engine/core/reflection.h"
+#include "game/play/CarRecovery.h"
 #include "game/play/CheckPoint.h"
 #include "game/play/CoinsCollection.h"
+#include "game/play/DrivingHud.h"
 #include "game/play/GameController.h"
 #include "game/play/HideObject.h"
 #include "game/play/LevelComplete.h"
@@ -25,6 +27,8 @@ namespace game {
 void register_play_types(engine::TypeRegistry& types) {
     engine::register_types<
         GameController,
+        CarRecovery,
+        DrivingHud,
         PlayerController,
         ParkingInOutChecker,
         HideObject,

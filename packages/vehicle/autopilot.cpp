@@ -173,6 +173,16 @@ VehicleInput Autopilot::update(float dt) {
     const bool upside = o.up().y < 0.3f;
     upside_time_ = upside ? upside_time_ + dt : 0.0f;
     lost_time_ = lost_distance_ > k_off_line ? lost_time_ + dt : 0.0f;
+    if (resetting && resetting()) {
+        upside_time_ = lost_time_ = stuck_time_ = reverse_left_ = 0.0f;
+        last_speed_ = 0.0f;
+        return in;
+    }
+    if ((upside_time_ > k_give_up_time || lost_time_ > k_give_up_time) && reset_car && reset_car()) {
+        ++resets_;
+        upside_time_ = lost_time_ = stuck_time_ = reverse_left_ = 0.0f;
+        return in;
+    }
     if (upside_time_ > k_give_up_time || lost_time_ > k_give_up_time) {
         if (lost_time_ > k_give_up_time) {
             const Vec3 at = point_at(progress_);
@@ -197,9 +207,16 @@ VehicleInput Autopilot::update(float dt) {
     const float alpha = std::atan2(local.x, local.z);
     const float wheelbase = 2.0f * p.wheel_half_base;
     const float angle = std::atan(wheelbase * 2.0f * std::sin(alpha) / reach);
-    const float lock_coef = std::max(1.0f - p.steer_speed_effect, 1.0f - p.steer_speed_k * std::abs(speed) * 0.02f);
-    const float lock = std::max(1e-3f, glm::radians(p.max_steer_deg) * lock_coef);
+    const float lock = std::max(1e-3f, steer_lock_rad(p, std::abs(speed)));
     in.steer = local.z < 0.0f ? (local.x >= 0.0f ? 1.0f : -1.0f) : std::clamp(angle / lock, -1.0f, 1.0f);
+
+    // Stopped dead by something it ran into: back off at once and come at the line again.
+    const bool hit = last_speed_ - speed > k_hit_drop && std::abs(speed) < k_hit_slow && reverse_left_ <= 0.0f;
+    last_speed_ = speed;
+    if (hit) {
+        reverse_left_ = k_hit_back_time;
+        stuck_time_ = 0.0f;
+    }
 
     if (reverse_left_ > 0.0f) {
         // Backing out of whatever holds it, wheels turned the other way.
@@ -226,7 +243,7 @@ VehicleInput Autopilot::update(float dt) {
         stuck_time_ = 0.0f;
         if (++backouts_ >= k_reset_after) {
             backouts_ = 0;
-            car_.reset();
+            if (!(reset_car && reset_car())) car_.reset();
             ++resets_;
         } else {
             reverse_left_ = k_reverse_time;

@@ -33,6 +33,11 @@ public:
 
     // While this returns false the autopilot gives no input (count-downs, intros).
     std::function<bool()> ready;
+    // The last resort, when backing off has not freed the car or it is lost or upside down: the game's
+    // own reset (back on the course behind it, behind a fade). Returns false when it cannot; the
+    // autopilot then puts the car back on the line itself. While `resetting` says true it waits.
+    std::function<bool()> reset_car;
+    std::function<bool()> resetting;
 
     // The input for this frame; `dt` in game seconds.
     VehicleInput update(float dt);
@@ -59,11 +64,15 @@ private:
     static constexpr int k_reset_after = 3;       // back-outs before it resets the car
     static constexpr float k_off_line = 15.0f;    // metres from the line that count as lost
     static constexpr float k_give_up_time = 3.0f;  // s on its roof or off the line before a reset
+    static constexpr float k_hit_drop = 4.0f;      // m/s lost in one update: it ran into something
+    static constexpr float k_hit_slow = 3.0f;      // m/s: ...and was stopped by it
+    static constexpr float k_hit_back_time = 0.8f; // s it backs off after such a hit
 
     void resample(const std::vector<engine::Vec3>& points);
     engine::Vec3 point_at(float s) const;
     float wrap(float s) const;
     void track(const engine::Vec3& position);
+    void reset_now();
     float target_speed(float speed) const;
 
     VehicleController& car_;
@@ -81,6 +90,7 @@ private:
     float upside_time_ = 0.0f;
     float lost_time_ = 0.0f;
     float lost_distance_ = 0.0f;
+    float last_speed_ = 0.0f;
     float look_scale_ = 1.0f;
 };
 

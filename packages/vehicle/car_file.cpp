@@ -1,6 +1,7 @@
 // Reading a car file: every field checked, an error names the file and the field.
 #include "packages/vehicle/car_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -65,6 +66,7 @@ const std::vector<ParamField>& param_fields() {
         number("friction_slip", &VehicleParams::friction_slip),
         number("handbrake_grip_factor", &VehicleParams::handbrake_grip_factor),
         number("handbrake_force", &VehicleParams::handbrake_force),
+        number("handbrake_lock_factor", &VehicleParams::handbrake_lock_factor),
         number("wheel_radius", &VehicleParams::wheel_radius),
         number("wheel_width", &VehicleParams::wheel_width),
         number("wheel_half_track", &VehicleParams::wheel_half_track),
@@ -77,13 +79,14 @@ const std::vector<ParamField>& param_fields() {
         number("suspension_relaxation", &VehicleParams::suspension_relaxation),
         number("roll_influence", &VehicleParams::roll_influence),
         number("max_steer_deg", &VehicleParams::max_steer_deg),
-        number("steer_speed_effect", &VehicleParams::steer_speed_effect),
-        number("steer_speed_k", &VehicleParams::steer_speed_k),
+        number("steer_lock_accel", &VehicleParams::steer_lock_accel),
         number("steer_in_time", &VehicleParams::steer_in_time),
         number("steer_return_time", &VehicleParams::steer_return_time),
         number("downforce", &VehicleParams::downforce),
         number("airborne_gravity", &VehicleParams::airborne_gravity),
         number("tip_damping", &VehicleParams::tip_damping),
+        number("tip_rate_limit", &VehicleParams::tip_rate_limit),
+        number("tip_throw_speed", &VehicleParams::tip_throw_speed),
         number("nitro_factor", &VehicleParams::nitro_factor),
         number("fuel_capacity", &VehicleParams::fuel_capacity),
         number("fuel_consumption", &VehicleParams::fuel_consumption),
@@ -156,6 +159,23 @@ CarFile load_car_file(engine::io::ContentLoader& loader, const std::string& car)
         throw CarFileError(e.what());
     }
     return parse_car_file(*j, file);
+}
+
+CarStats car_stats(const VehicleParams& p) {
+    auto scale = [](float v, float lo, float hi) { return std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f); };
+    CarStats s;
+    s.top_speed_kmh = p.max_speed_kmh;
+    s.grip = p.friction_slip;
+    s.mass_kg = p.mass;
+    // Thrust over mass less the car's own rolling: a plain estimate, ranking the cars as the handling
+    // table in docs/driving.md measures them.
+    const float accel = std::max(0.1f, (p.engine_force - p.coast_brake_force) / p.mass);
+    s.zero_to_100_s = (100.0f / 3.6f) / accel;
+    s.top_speed = scale(p.max_speed_kmh, 80.0f, 170.0f);
+    s.acceleration = 1.0f - scale(s.zero_to_100_s, 4.0f, 12.0f);
+    s.handling = scale(p.friction_slip, 2.0f, 5.0f);
+    s.weight = scale(p.mass, 800.0f, 2000.0f);
+    return s;
 }
 
 }  // namespace pkg::vehicle

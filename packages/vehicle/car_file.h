@@ -25,6 +25,23 @@ struct CarFile {
     VehicleParams params;
 };
 
+// What sets one car apart from another, for the showroom: raw figures and each on a 0..1 scale
+// (the fixed ranges below, so a car's bar does not move when another car is added; values outside
+// are shown empty or full).
+struct CarStats {
+    float top_speed_kmh = 0.0f;
+    float zero_to_100_s = 0.0f;  // estimated from thrust over mass, flat out on the road
+    float grip = 0.0f;           // friction_slip
+    float mass_kg = 0.0f;
+
+    // 0..1, more is better except for weight, where more is heavier.
+    float top_speed = 0.0f;     // 80 .. 170 km/h
+    float acceleration = 0.0f;  // 0-100 in 12 s .. 4 s
+    float handling = 0.0f;      // friction_slip 2 .. 5
+    float weight = 0.0f;        // 800 .. 2000 kg
+};
+CarStats car_stats(const VehicleParams& params);
+
 // A car file that does not read; the message names the file and the field.
 class CarFileError : public std::runtime_error {
 public:

@@ -19,6 +19,7 @@
 #include "engine/render/scene_components.h"
 #include "packages/vehicle/autopilot.h"
 #include "packages/vehicle/car_file.h"
+#include "packages/vehicle/surface.h"
 #include "packages/vehicle/vehicle_model.h"
 
 namespace pkg::vehicle {
@@ -89,6 +90,8 @@ struct VehicleController::State {
         bool posed = false;
     };
     Wheel wheels[VehicleModel::kWheels];
+    std::string ground_kind = "road";
+    bool off_road = false;
     engine::ComponentRef<engine::audio::AudioSource> engine_sound;
 
     ph::World& world() const { return physics->world(); }
@@ -209,6 +212,9 @@ bool VehicleController::is_grounded() const {
         if (state_->model->wheel_contact(i)) return true;
     return false;
 }
+
+const std::string& VehicleController::ground_kind() const { return state_->ground_kind; }
+bool VehicleController::off_road() const { return state_->off_road; }
 
 const VehicleParams& VehicleController::params() const {
     return state_->model ? state_->model->params() : state_->file_params;
@@ -344,6 +350,7 @@ void VehicleController::on_physics_step() {
     }
     in.nitro = in.nitro || nitrous;
     s.last_input = in;
+    feel_ground();
 
     // A parked car asleep stays asleep until someone touches the pedals or the wheel.
     const bool idle = in.throttle <= 0.0f && in.brake <= 0.0f && !in.handbrake && in.steer == 0.0f;
@@ -371,6 +378,45 @@ void VehicleController::on_physics_step() {
     }
 }
 
+void VehicleController::feel_ground() {
+    State& s = *state_;
+    static const std::string k_road = "road";
+    int on_road = 0, off = 0;
+    const std::string* kinds[VehicleModel::kWheels] = {};
+    for (int i = 0; i < VehicleModel::kWheels; ++i) {
+        const ph::BodyId ground = s.model->wheel_ground(i);
+        if (!ground.valid()) {
+            s.model->set_wheel_surface(i, 1.0f, 0.0f);
+            continue;
+        }
+        const Surface* surface = find_surface(s.physics->object_of(ground));
+        if (!surface || surface->is_road()) {
+            s.model->set_wheel_surface(i, 1.0f, 0.0f);
+            kinds[i] = &k_road;
+            ++on_road;
+            continue;
+        }
+        const SurfaceFeel f = surface->feel();
+        s.model->set_wheel_surface(i, f.grip, f.drag);
+        kinds[i] = &surface->kind;
+        ++off;
+    }
+    s.off_road = off > 0 && on_road == 0;
+    // The kind most wheels stand on, the first wheel's on a tie.
+    const std::string* best = &k_road;
+    int best_count = 0;
+    for (int i = 0; i < VehicleModel::kWheels; ++i) {
+        if (!kinds[i]) continue;
+        int n = 0;
+        for (int j = 0; j < VehicleModel::kWheels; ++j) n += kinds[j] && *kinds[j] == *kinds[i] ? 1 : 0;
+        if (n > best_count) {
+            best_count = n;
+            best = kinds[i];
+        }
+    }
+    s.ground_kind = *best;
+}
+
 void VehicleController::on_update() {
     State& s = *state_;
     if (!s.model) return;
@@ -392,6 +438,13 @@ void FollowCamera::set_target(engine::Object* t) {
     target = t;
     lost_ = false;
     snapped_ = false;
+}
+
+void FollowCamera::shake(float amplitude, float seconds) {
+    if (!std::isfinite(amplitude) || !std::isfinite(seconds) || amplitude <= 0.0f || seconds <= 0.0f) return;
+    if (amplitude < shake_now()) return;
+    shake_amplitude_ = amplitude;
+    shake_time_ = shake_left_ = seconds;
 }
 
 void FollowCamera::lose_target() {
@@ -443,8 +496,15 @@ void FollowCamera::on_late_update() {
     float allowed = full;
     if (auto* physics = engine().service<ph::PhysicsSystem>()) {
         const uint32_t mask = ph::kAllLayers & ~(1u << k_car_layer);
-        if (auto hit = physics->raycast(look, offset_dir, full + k_wall_margin, mask))
-            allowed = std::max(k_min_distance, hit->distance - k_wall_margin);
+        Vec3 side = glm::cross(offset_dir, Vec3(0.0f, 1.0f, 0.0f));
+        side = glm::length(side) < 1e-3f ? Vec3(1.0f, 0.0f, 0.0f) : glm::normalize(side);
+        const Vec3 up = glm::normalize(glm::cross(side, offset_dir));
+        const float r = std::max(0.0f, clearance);
+        const Vec3 rims[] = {Vec3(0.0f), side * r, -side * r, up * r, -up * r};
+        for (const Vec3& rim : rims) {
+            if (auto hit = physics->raycast(look + rim, offset_dir, full + k_wall_margin, mask))
+                allowed = std::min(allowed, std::max(k_min_distance, hit->distance - k_wall_margin));
+        }
     }
     const float k = 1.0f - std::exp(-std::max(0.0f, smoothing) * dt);
     if (!snapped_) {
@@ -461,8 +521,18 @@ void FollowCamera::on_late_update() {
         const float len = glm::length(from_look);
         if (len > boom_ && len > 1e-4f) position_ = look + from_look * (boom_ / len);
     }
-    object().set_position(position_);
-    if (glm::length(look - position_) > 1e-3f) object().look_at(look);
+    Vec3 shown = position_;
+    if (shake_left_ > 0.0f) {
+        // A smooth wobble from sines of unrelated rates: the same every run, no random draw.
+        shake_phase_ += static_cast<double>(dt);
+        const float a = shake_now();
+        const double t = shake_phase_ * 40.0;
+        shown += Vec3(static_cast<float>(std::sin(t * 1.3)), static_cast<float>(std::sin(t * 1.7 + 1.0)),
+                      static_cast<float>(std::sin(t * 1.1 + 2.0))) * a;
+        shake_left_ = std::max(0.0f, shake_left_ - dt);
+    }
+    object().set_position(shown);
+    if (glm::length(look - shown) > 1e-3f) object().look_at(look);
 
     if (auto* cam = object().get_component<engine::render::Camera>()) {
         const float want_fov = fov + (fov_at_speed - fov) * speed_ratio;
@@ -502,7 +572,9 @@ void FollowCamera::register_type(engine::TypeRegistry& types) {
         .HR_FIELD(smoothing)
         .HR_FIELD(fov)
         .HR_FIELD(fov_at_speed)
-        .HR_METHOD(lose_target);
+        .HR_FIELD(clearance)
+        .HR_METHOD(lose_target)
+        .HR_METHOD(snap_behind);
 }
 
 }  // namespace pkg::vehicle

@@ -67,6 +67,10 @@ public:
     float forward_speed_kmh() const;  // negative while reversing
     float engine_pitch() const;       // 0..1, for the engine sound
     bool is_grounded() const;         // any wheel touches the ground
+    // The kind of ground ("road", "grass", ...; see Surface) under most of the wheels that touch it at
+    // the last step; "road" in the air. Off road: no wheel on the ground is on road, one at least is off.
+    const std::string& ground_kind() const;
+    bool off_road() const;
     const VehicleParams& params() const;
 
     // Input: by default the driving actions of the engine's input (keyboard, gamepad and the
@@ -85,6 +89,8 @@ public:
 private:
     // Hung under another object than the one it was authored under (a helicopter in an intro).
     bool carried_now() const;
+    // The Surface under each wheel, handed to the driving model; sets ground_kind and off_road.
+    void feel_ground();
 
     struct State;
     class ModelAxes;
@@ -92,7 +98,9 @@ private:
 };
 
 // Chase camera: put it on the camera object. Follows `target` (a car) from behind with frame-rate
-// independent smoothing; pulls in when a wall is in the way; widens with speed.
+// independent smoothing; widens with speed. Walls, roofs and scenery between the car and the camera
+// pull it in at once: the boom is swept as a ball of `clearance` radius (five rays, its centre and
+// four points round its rim), so the view never clips into what it passes.
 class FollowCamera : public engine::Component {
     HR_COMPONENT(FollowCamera)
 public:
@@ -103,9 +111,16 @@ public:
     float smoothing = 6.0f;  // 1/s
     float fov = 60.0f;       // at rest; grows with speed
     float fov_at_speed = 72.0f;
+    float clearance = 0.35f;  // m: the ball swept along the boom
 
     void set_target(engine::Object* target);
     void lose_target();  // stays where it is, until set_target
+    // Jumps straight behind the car at the next late update (after the car was put somewhere else).
+    void snap_behind() { snapped_ = false; }
+    // Shakes the view by up to `amplitude` metres, dying away over `seconds` (a hit). A stronger
+    // shake replaces a weaker one under way.
+    void shake(float amplitude, float seconds);
+    float shake_now() const { return shake_left_ > 0.0f ? shake_amplitude_ * shake_left_ / shake_time_ : 0.0f; }
     bool following() const { return !lost_; }
     // The car it follows now: `target`, or while that is empty or inactive the first active car.
     VehicleController* followed_car() const;
@@ -122,6 +137,10 @@ private:
     engine::Vec3 position_{0.0f};
     float boom_ = 0.0f;     // clear distance from the car, pulled in at once, eased out
     float fov_now_ = 60.0f;
+    float shake_amplitude_ = 0.0f;
+    float shake_time_ = 0.0f;
+    float shake_left_ = 0.0f;
+    double shake_phase_ = 0.0;
 };
 
 void register_vehicle_types(engine::TypeRegistry& types);

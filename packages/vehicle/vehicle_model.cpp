@@ -23,6 +23,8 @@ constexpr float k_thrust_fade = 0.1f;        // share of the top speed over whic
 constexpr float k_reset_probe_up = 2.0f;      // how far above the car the ground probe starts
 constexpr float k_reset_probe_length = 50.0f;
 constexpr float k_gravity = 9.81f;
+constexpr float k_light_share = 0.1f;          // a loose body under a tenth of the car's mass is not ground
+constexpr float k_rolling_speed = 5.0f;       // m/s at which a surface's rolling resistance has doubled
 
 float clamp_input(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f; }
 
@@ -37,6 +39,10 @@ struct WheelRaycaster : btVehicleRaycaster {
     ph::World& world;
     ph::BodyId chassis;
     uint32_t mask = ph::kAllLayers;
+    float light_mass = 0.0f;  // dynamic bodies lighter than this are not ground
+    // Bullet casts the wheels in order once per update: what each one hit.
+    ph::BodyId hits[VehicleModel::kWheels];
+    int next = 0;
 
     explicit WheelRaycaster(ph::World& w) : world(w) {}
 
@@ -45,7 +51,18 @@ struct WheelRaycaster : btVehicleRaycaster {
         const glm::vec3 delta = ph::to_glm(to) - origin;
         const float len = glm::length(delta);
         if (len <= 0.0f) return nullptr;
-        const auto hit = world.raycast(origin, delta, len, mask, std::span<const ph::BodyId>(&chassis, 1));
+        // Loose light things (a barrel, a cone, a box) are pushed aside by the bodywork, not climbed by
+        // the wheels: a tyre riding up a rolling barrel would tip the car.
+        ph::BodyId skip[4] = {chassis};
+        size_t skipped = 1;
+        auto hit = world.raycast(origin, delta, len, mask, std::span<const ph::BodyId>(skip, skipped));
+        while (hit && skipped < std::size(skip) && !world.is_kinematic(hit->body) && world.mass(hit->body) > 0.0f &&
+               world.mass(hit->body) < light_mass) {
+            skip[skipped++] = hit->body;
+            hit = world.raycast(origin, delta, len, mask, std::span<const ph::BodyId>(skip, skipped));
+        }
+        const int slot = next++;
+        if (slot < VehicleModel::kWheels) hits[slot] = hit ? hit->body : ph::BodyId{};
         if (!hit) return nullptr;
         result.m_hitPointInWorld = ph::to_bt(hit->point);
         result.m_hitNormalInWorld = ph::to_bt(hit->normal);
@@ -55,6 +72,15 @@ struct WheelRaycaster : btVehicleRaycaster {
 };
 
 }  // namespace
+
+float steer_lock_rad(const VehicleParams& p, float speed, bool handbrake) {
+    const float most = glm::radians(p.max_steer_deg);
+    const float v2 = speed * speed;
+    if (v2 < 1e-4f) return most;
+    const float wheelbase = 2.0f * p.wheel_half_base;
+    const float accel = p.steer_lock_accel * (handbrake ? p.handbrake_lock_factor : 1.0f);
+    return std::min(most, std::atan(wheelbase * accel / v2));
+}
 
 std::optional<std::string> VehicleParams::check() const {
     struct Rule {
@@ -78,6 +104,7 @@ std::optional<std::string> VehicleParams::check() const {
         {"friction_slip", friction_slip, 0.0f, false},
         {"handbrake_grip_factor", handbrake_grip_factor, 0.0f, true},
         {"handbrake_force", handbrake_force, 0.0f, true},
+        {"handbrake_lock_factor", handbrake_lock_factor, 0.0f, false},
         {"wheel_radius", wheel_radius, 0.0f, false},
         {"wheel_width", wheel_width, 0.0f, false},
         {"wheel_half_track", wheel_half_track, 0.0f, false},
@@ -90,13 +117,14 @@ std::optional<std::string> VehicleParams::check() const {
         {"suspension_relaxation", suspension_relaxation, 0.0f, true},
         {"roll_influence", roll_influence, 0.0f, true},
         {"max_steer_deg", max_steer_deg, 0.0f, true},
-        {"steer_speed_effect", steer_speed_effect, 0.0f, true},
-        {"steer_speed_k", steer_speed_k, 0.0f, true},
+        {"steer_lock_accel", steer_lock_accel, 0.0f, false},
         {"steer_in_time", steer_in_time, 0.0f, true},
         {"steer_return_time", steer_return_time, 0.0f, true},
         {"downforce", downforce, 0.0f, true},
         {"airborne_gravity", airborne_gravity, 0.0f, true},
         {"tip_damping", tip_damping, 0.0f, true},
+        {"tip_rate_limit", tip_rate_limit, 0.0f, false},
+        {"tip_throw_speed", tip_throw_speed, 0.0f, true},
         {"nitro_factor", nitro_factor, 0.0f, false},
         {"fuel_capacity", fuel_capacity, 0.0f, true},
         {"fuel_consumption", fuel_consumption, 0.0f, true},
@@ -108,7 +136,6 @@ std::optional<std::string> VehicleParams::check() const {
                    (r.min_inclusive ? "at least " : "above ") + std::to_string(r.min);
         }
     }
-    if (steer_speed_effect > 1.0f) return std::string("steer_speed_effect: must be at most 1");
     if (max_steer_deg >= 90.0f) return std::string("max_steer_deg: must be below 90");
     return std::nullopt;
 }
@@ -130,6 +157,8 @@ struct VehicleModel::Impl {
     bool signal_pending = false;
     float max_speed_kmh = 0.0f;
     bool nitro = false;
+    float grip[kWheels] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float drag[kWheels] = {0.0f, 0.0f, 0.0f, 0.0f};
 
     explicit Impl(ph::World& w) : world(w), raycaster(w) {}
 
@@ -169,6 +198,7 @@ VehicleModel::VehicleModel(ph::World& world, const VehicleParams& params, const 
         return;
     }
     m.raycaster.chassis = m.chassis;
+    m.raycaster.light_mass = p.mass * k_light_share;
 
     m.tuning.m_suspensionStiffness = p.suspension_stiffness;
     m.tuning.m_suspensionCompression = p.suspension_compression;
@@ -260,9 +290,9 @@ void VehicleModel::update(const VehicleInput& raw, float dt) {
         const bool rear = i >= 2;
         float wheel_brake = brake / kWheels;
         float wheel_drive = rear ? drive / 2.0f : 0.0f;
-        w.m_frictionSlip = p.friction_slip;
+        w.m_frictionSlip = p.friction_slip * m.grip[i];
         if (rear && in.handbrake) {
-            w.m_frictionSlip = p.friction_slip * p.handbrake_grip_factor;
+            w.m_frictionSlip = p.friction_slip * m.grip[i] * p.handbrake_grip_factor;
             wheel_brake += p.handbrake_force / 2.0f;
             wheel_drive = 0.0f;
         }
@@ -274,9 +304,7 @@ void VehicleModel::update(const VehicleInput& raw, float dt) {
     const bool returning = std::abs(in.steer) < std::abs(m.steer) || in.steer * m.steer < 0.0f;
     const float steer_time = returning ? p.steer_return_time : p.steer_in_time;
     m.steer = steer_time > 0.0f ? move_towards(m.steer, in.steer, dt / steer_time) : in.steer;
-    const float speed_coef =
-        std::max(1.0f - p.steer_speed_effect, 1.0f - p.steer_speed_k * std::abs(fwd_speed) * 0.02f);
-    const float angle = -m.steer * glm::radians(p.max_steer_deg) * speed_coef;  // Bullet turns left for +
+    const float angle = -m.steer * steer_lock_rad(p, std::abs(fwd_speed), in.handbrake);  // Bullet turns left for +
     m.vehicle->setSteeringValue(angle, 0);
     m.vehicle->setSteeringValue(angle, 1);
 
@@ -288,10 +316,19 @@ void VehicleModel::update(const VehicleInput& raw, float dt) {
         const float keep = std::max(0.0f, 1.0f - p.tip_damping * dt);
         local.setX(local.x() * keep);
         local.setZ(local.z() * keep);
+        if (rb.getLinearVelocity().y() < p.tip_throw_speed) {
+            const btScalar tip = std::sqrt(local.x() * local.x() + local.z() * local.z());
+            if (tip > p.tip_rate_limit) {
+                local.setX(local.x() * p.tip_rate_limit / tip);
+                local.setZ(local.z() * p.tip_rate_limit / tip);
+            }
+        }
         rb.setAngularVelocity(basis * local);
     }
 
+    m.raycaster.next = 0;
     m.vehicle->updateVehicle(dt);
+    for (int i = m.raycaster.next; i < kWheels; ++i) m.raycaster.hits[i] = ph::BodyId{};
 
     contacts = 0;
     for (int i = 0; i < kWheels; ++i) {
@@ -303,6 +340,26 @@ void VehicleModel::update(const VehicleInput& raw, float dt) {
             w.m_raycastInfo.m_suspensionLength = w.getSuspensionRestLength() + p.suspension_travel;
         }
     }
+    // Rolling resistance of the ground under each wheel that touches it, growing with speed so soft
+    // ground caps the speed well below the road's.
+    {
+        const btVector3 v = rb.getLinearVelocity();
+        const btVector3 flat_v(v.x(), 0.0f, v.z());
+        const float speed = flat_v.length();
+        float resist = 0.0f;
+        for (int i = 0; i < kWheels; ++i) {
+            const btWheelInfo& w = m.vehicle->getWheelInfo(i);
+            if (!w.m_raycastInfo.m_isInContact || m.drag[i] <= 0.0f) continue;
+            resist += m.drag[i] * (p.mass * k_gravity / kWheels) * (1.0f + speed / k_rolling_speed);
+        }
+        if (resist > 0.0f && speed > 1e-3f) {
+            // Never more than stops the car this step, and eased in near a standstill so it does not jitter.
+            const float most = p.mass * speed / dt;
+            const float f = std::min(resist * std::min(1.0f, speed / 1.0f), most);
+            m.world.add_force(m.chassis, ph::to_glm(-flat_v / speed) * f);
+        }
+    }
+
     const float mass = p.mass;
     if (contacts == kWheels) {
         const float speed = rb.getLinearVelocity().length();
@@ -444,6 +501,17 @@ bool VehicleModel::is_upside_down() const {
 }
 
 void VehicleModel::set_wheel_ray_mask(uint32_t mask) { impl_->raycaster.mask = mask; }
+
+ph::BodyId VehicleModel::wheel_ground(int wheel) const {
+    if (wheel < 0 || wheel >= kWheels || !wheel_contact(wheel)) return {};
+    return impl_->raycaster.hits[wheel];
+}
+
+void VehicleModel::set_wheel_surface(int wheel, float grip, float drag) {
+    if (wheel < 0 || wheel >= kWheels) return;
+    impl_->grip[wheel] = std::isfinite(grip) ? std::clamp(grip, 0.05f, 4.0f) : 1.0f;
+    impl_->drag[wheel] = std::isfinite(drag) ? std::clamp(drag, 0.0f, 5.0f) : 0.0f;
+}
 ph::BodyId VehicleModel::chassis() const { return impl_->chassis; }
 const VehicleParams& VehicleModel::params() const { return impl_->p; }
 

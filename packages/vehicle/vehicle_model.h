@@ -59,6 +59,11 @@ public:
 
     // Rays from the wheels see only these layers (always skipping triggers and the car itself).
     void set_wheel_ray_mask(uint32_t mask);
+    // The body under a wheel at the last step (invalid while the wheel is in the air).
+    engine::physics::BodyId wheel_ground(int wheel) const;
+    // The ground's feel under a wheel from the next step on: a multiplier on the tyre's grip and a
+    // rolling-resistance coefficient (force = drag x wheel load x (1 + speed / 5 m/s)).
+    void set_wheel_surface(int wheel, float grip, float drag);
 
     engine::physics::BodyId chassis() const;
     const VehicleParams& params() const;

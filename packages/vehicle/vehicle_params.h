@@ -26,6 +26,7 @@ struct VehicleParams {
     float friction_slip = 3.0f;        // grip: tyre force over suspension load before the wheel slides
     float handbrake_grip_factor = 0.35f;  // rear grip while the handbrake is on
     float handbrake_force = 4000.0f;
+    float handbrake_lock_factor = 2.5f;  // with the handbrake on, full lock asks this much more (a handbrake turn)
 
     float wheel_radius = 0.36f;
     float wheel_width = 0.25f;
@@ -40,15 +41,23 @@ struct VehicleParams {
     float suspension_relaxation = 5.0f;   // damping while extending
     float roll_influence = 0.3f;          // anti-roll: 0 never rolls from cornering, 1 fully
 
+    // Steering: full lock is `max_steer_deg` at walking pace and shrinks with speed so that, at any
+    // speed, it asks the tyres for at most `steer_lock_accel` of sideways acceleration (see
+    // steer_lock_rad). The wheels follow the driver's input at these rates (the rack; keyboard
+    // steering ramps in on top of it, see engine/input/driving_controls.h).
     float max_steer_deg = 32.0f;
-    float steer_speed_effect = 0.6f;  // how much of the angle is taken away at speed, at most
-    float steer_speed_k = 0.6f;       // how fast it is taken away with speed
-    float steer_in_time = 0.2f;       // seconds from centre to full lock
-    float steer_return_time = 0.12f;  // seconds from full lock back to centre
+    float steer_lock_accel = 10.0f;   // m/s² at full lock, above the speed where max_steer_deg reaches it
+    float steer_in_time = 0.08f;      // seconds from centre to full lock
+    float steer_return_time = 0.06f;  // seconds from full lock back to centre
 
     float downforce = 0.12f;         // extra downward acceleration per m/s of speed, all wheels down
     float airborne_gravity = 6.0f;   // extra downward acceleration with no wheel down
     float tip_damping = 4.0f;        // per second, on roll and pitch spin while wheels touch
+    // Most roll and pitch spin (rad/s) a knock can leave while a wheel touches: a kerb or a barrel
+    // rocks the car, never rolls it. A blow that throws it up faster than `tip_throw_speed` m/s
+    // (a falling rock, a blast) is not limited.
+    float tip_rate_limit = 1.2f;
+    float tip_throw_speed = 4.0f;
 
     float nitro_factor = 1.5f;  // thrust and speed cap while nitrous is on
 
@@ -59,6 +68,10 @@ struct VehicleParams {
     // The first field with a bad value, named, or nothing.
     std::optional<std::string> check() const;
 };
+
+// Full lock at `speed` (m/s), radians: the angle whose turning circle at that speed needs
+// `steer_lock_accel` (v² tan(a) / wheelbase = accel), never more than max_steer_deg.
+float steer_lock_rad(const VehicleParams& p, float speed, bool handbrake = false);
 
 struct VehicleInput {
     float throttle = 0.0f;  // 0..1

@@ -103,6 +103,38 @@ TEST(DrivingControls, KeyboardCombinesWithTheOnScreenScheme) {
     EXPECT_FLOAT_EQ(controls.actions().steer, -1.0f);
 }
 
+TEST(DrivingControls, KeyboardSteeringRampsInAndReturnsFaster) {
+    ScriptedInput in;
+    DrivingControls controls;
+    const float dt = 1.0f / 60.0f;
+    auto run = [&](int frames, SDL_Scancode key, bool down) {
+        frame(in, [&](ScriptedInput& s) { s.set_key(key, down); });
+        controls.update(in.state(), CanvasMapping{}, dt);
+        for (int i = 1; i < frames; ++i) {
+            frame(in, [](ScriptedInput&) {});
+            controls.update(in.state(), CanvasMapping{}, dt);
+        }
+        return controls.actions().steer;
+    };
+    // A tap of 0.1 s gives a small correction; held on it reaches full lock after 0.35 s.
+    EXPECT_NEAR(run(6, SDL_SCANCODE_D, true), 0.1f / 0.35f, 1e-4f);
+    EXPECT_FLOAT_EQ(run(20, SDL_SCANCODE_D, true), 1.0f);
+    // Let go, it is back in the centre after 0.12 s, far sooner than it took to get out.
+    EXPECT_NEAR(run(3, SDL_SCANCODE_D, false), 1.0f - 0.05f / 0.12f, 1e-4f);
+    EXPECT_FLOAT_EQ(run(5, SDL_SCANCODE_D, false), 0.0f);
+    // From full right to the left key: back through the centre at the return rate, then out.
+    run(30, SDL_SCANCODE_D, true);
+    frame(in, [](ScriptedInput& s) { s.set_key(SDL_SCANCODE_D, false); });
+    EXPECT_NEAR(run(6, SDL_SCANCODE_A, true), 1.0f - 0.1f / 0.12f, 1e-4f);
+    EXPECT_LT(run(6, SDL_SCANCODE_A, true), 0.0f);
+    // The stick is proportional at once: no ramp.
+    ScriptedInput pad;
+    DrivingControls stick;
+    frame(pad, [](ScriptedInput& s) { s.connect_gamepad(true); s.set_gamepad_axis(SDL_CONTROLLER_AXIS_LEFTX, 1.0f); });
+    stick.update(pad.state(), CanvasMapping{}, dt);
+    EXPECT_FLOAT_EQ(stick.actions().steer, 1.0f);
+}
+
 TEST(DrivingControls, TiltNeverOverridesKeyboardOrGamepadSteering) {
     struct Case {
         const char* name;
@@ -112,7 +144,8 @@ TEST(DrivingControls, TiltNeverOverridesKeyboardOrGamepadSteering) {
     const Case cases[] = {
         {"gamepad", [](ScriptedInput& s) { s.connect_gamepad(true); s.set_gamepad_axis(SDL_CONTROLLER_AXIS_LEFTX, 0.4f); },
          (0.4f - 0.15f) / 0.85f},
-        {"keyboard", [](ScriptedInput& s) { s.set_key(SDL_SCANCODE_D, true); }, 1.0f},
+        // Keys ramp in: after 10 frames, 10/60 s of the 0.35 s to full lock.
+        {"keyboard", [](ScriptedInput& s) { s.set_key(SDL_SCANCODE_D, true); }, (10.0f / 60.0f) / 0.35f},
         {"nothing", [](ScriptedInput&) {}, -1.0f},  // the tilt steers when nothing else does
     };
     for (const Case& c : cases) {
