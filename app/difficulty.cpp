@@ -68,11 +68,11 @@ public:
 
 private:
     static constexpr double k_reaction = 0.35;     // s between seeing and doing
-    static constexpr float k_noise = 0.08f;        // steering wander (per √s)
+    static constexpr float k_noise = 0.14f;        // steering wander (per √s)
     static constexpr float k_noise_time = 0.5f;    // s the wander takes to settle back
-    static constexpr float k_look_scale = 0.85f;   // of the autopilot's look-ahead
-    static constexpr float k_brake_decel = 7.5f;   // m/s² it counts on when braking (the autopilot: 6)
-    static constexpr float k_lateral_accel = 7.2f;  // m/s² it dares in corners (the autopilot: 7)
+    static constexpr float k_look_scale = 0.7f;    // of the autopilot's look-ahead
+    static constexpr float k_brake_decel = 8.0f;   // m/s² it counts on when braking (the autopilot: 6)
+    static constexpr float k_lateral_accel = 7.5f;  // m/s² it dares in corners (the autopilot: 7)
 
     std::mt19937_64 rng_;
     std::deque<std::pair<double, VehicleInput>> queue_;

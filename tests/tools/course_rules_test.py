@@ -71,7 +71,7 @@ class CourseRules(unittest.TestCase):
                 line_d = level.swerve_offset(s)
                 with self.subTest(level=level.index + 1, piece=o["name"]):
                     self.assertGreater(abs(line_d - d), radius + CAR_HALF_WIDTH + 0.2)
-            for s0, d0 in level.swerves:
+            for s0, _, _ in level.swerves:
                 # Something in the way of a car held to the middle.
                 blocking = [o for o in level.groups["Hurdles"] if o.get("prefab") in HURDLE_RADIUS and
                             abs(nearest_s(level, o["position"]) - s0) < 3 and

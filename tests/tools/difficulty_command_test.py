@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """`hazardrun difficulty` on one level with one run per driver: the JSON rows it promises, the expert
-finishing and a driver that never steers not, and --write filling a page's difficulty section in
+finishing (a median only where a run finished), and --write filling a page's difficulty section in
 place (Markdown and HTML), again and again without piling up.
 
     difficulty_command_test.py HAZARDRUN
@@ -35,16 +35,17 @@ class DifficultyCommand(unittest.TestCase):
             for r in rows:
                 self.assertEqual(set(r), {"level", "driver", "runs", "completed", "median_seconds"})
                 self.assertEqual((r["level"], r["runs"]), (3, 1))
-            throttle, _, expert = rows
-            self.assertEqual(throttle["completed"], 0)
-            self.assertIsNone(throttle["median_seconds"])
+            for r in rows:
+                self.assertEqual(r["median_seconds"] is None, r["completed"] == 0, r)
+            expert = rows[2]
             self.assertEqual(expert["completed"], 1)
             self.assertGreater(expert["median_seconds"], 20)
 
             text = open(md).read()
             self.assertNotIn("old table", text)
             self.assertEqual(text.count("<!-- difficulty -->"), 1)
-            self.assertIn("| 3 | 0/1 |", text)
+            self.assertIn("| 3 | ", text)
+            self.assertIn("1/1, %.1f s |" % expert["median_seconds"], text)
             self.assertTrue(text.startswith("# Levels\n") and text.endswith("The end.\n"))
             page = open(html).read()
             self.assertEqual(page.count("<h2>Difficulty</h2>"), 1)

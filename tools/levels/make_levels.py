@@ -188,8 +188,8 @@ def box_collider(size, center=(0, 0, 0), trigger=False):
 
 
 # What the ground is made of: the Surface component (a car off the road is slowed by its grip and
-# drag). Off until the component is part of the game; each kind of ground object asks for its own.
-SURFACES = False
+# drag); each kind of ground object asks for its own.
+SURFACES = True
 
 
 def surface(kind):
@@ -485,6 +485,19 @@ class Line:
             best = min(best, math.hypot(x - (x0 + dx * t), z - (z0 + dz * t)))
         return best
 
+    def locate(self, x, z):
+        """(s, d) of the line's point nearest (x, z): distance along the line and metres to its right."""
+        best, at = 1e18, (0.0, 0.0)
+        for k, ((x0, z0), (x1, z1)) in enumerate(zip(self.points, self.points[1:])):
+            dx, dz = x1 - x0, z1 - z0
+            t = max(0.0, min(1.0, ((x - x0) * dx + (z - z0) * dz) / (dx * dx + dz * dz)))
+            ex, ez = x - x0 - dx * t, z - z0 - dz * t
+            d2 = ex * ex + ez * ez
+            if d2 < best:
+                r = math.radians(self.piece_headings[k])
+                best, at = d2, ((k + t) * PIECE, ex * math.cos(r) - ez * math.sin(r))
+        return at
+
     def height_near(self, x, z):
         """The road's height at the line point nearest (x, z)."""
         best, at = 1e9, 0.0
@@ -647,6 +660,7 @@ class Level:
         for module in EXTRAS:
             if hasattr(module, "place"):
                 module.place(self)
+        self.clear_swerves_for_extras()
         children = [self.ground_obj, obj("Roads", children=self.groups.pop("Roads"))]
         children.append(obj("SpawnPoint", position=(0, SPAWN_HEIGHT, 0)))
         course = self.racing_line()
@@ -964,16 +978,50 @@ class Level:
             last = k == count - 1
             if i >= 2 and (last or (u > 0.4 and self.rng.random() < 0.3 + 0.6 * t)):
                 # Two blocks from the middle of the road to its outer shoulder.
-                self.place_on("Hurdles", "roadblock", "RoadBlock", s, side * 2.0)
-                self.place_on("Hurdles", "roadblock", "RoadBlock", s + 0.6, side * 4.9)
+                pieces = [self.place_on("Hurdles", "roadblock", "RoadBlock", s, side * 2.0),
+                          self.place_on("Hurdles", "roadblock", "RoadBlock", s + 0.6, side * 4.9)]
             else:
-                for d in (1.0, 2.4, 3.8)[:2 + (t > 0.3)]:
-                    self.place_on("Hurdles", "hurdle", "Hurdle", s + self.rng.uniform(-0.6, 0.6), side * d)
-            self.swerves.append((s, -side * 2.8))
+                pieces = [self.place_on("Hurdles", "hurdle", "Hurdle", s + self.rng.uniform(-0.6, 0.6), side * d)
+                          for d in (1.0, 2.4, 3.8)[:2 + (t > 0.3)]]
+            self.swerves.append((s, -side * 2.8, pieces))
+
+    def swerve_wide(self):
+        """Metres either side of a swerve's middle where the racing line is 1.2 m or more off the
+        centre, so that a car on it reaches into the outer half of the road."""
+        return self.SWERVE_HOLD + self.SWERVE_EASE * math.acos(2 * 1.2 / 2.8 - 1) / math.pi
+
+    def clear_of_swerves(self, s, near=6.0, far=32.0):
+        """True when a piece at s whose hazards come down between `near` and `far` metres past it
+        keeps them off every stretch where the racing line swerves wide round hurdles."""
+        return all(self.clear_of_swerves_one(s, s0, near, far) for s0, _, _ in self.swerves)
+
+    def clear_of_swerves_one(self, s, s0, near=6.0, far=32.0):
+        wide = self.swerve_wide()
+        return s + far <= s0 - wide or s + near >= s0 + wide
+
+    def clear_swerves_for_extras(self):
+        """The extension modules' set pieces go where the line is free if they can, and share it
+        otherwise; a swerve would steer the racing line into what they drop across the road's edges,
+        so a group of hurdles with a set piece on its stretch is taken out again."""
+        near = []
+        for o in self.groups.get("Extras", []):
+            if "position" not in o or not o.get("prefab", "").startswith("setpieces/"):
+                continue
+            s, d = self.line.locate(o["position"][0], o["position"][2])
+            if abs(d) < BANK_HALF + 2:
+                near.append(s)
+        keep = []
+        for s0, d, pieces in self.swerves:
+            if not all(self.clear_of_swerves_one(s, s0) for s in near):
+                ids = {id(p) for p in pieces}
+                self.groups["Hurdles"] = [h for h in self.groups["Hurdles"] if id(h) not in ids]
+            else:
+                keep.append((s0, d, pieces))
+        self.swerves = keep
 
     def swerve_offset(self, s):
         out = 0.0
-        for s0, d in self.swerves:
+        for s0, d, _ in self.swerves:
             x = abs(s - s0)
             if x <= self.SWERVE_HOLD:
                 out += d
