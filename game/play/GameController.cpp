@@ -18,6 +18,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/play/car_body.h"
+#include "game/play/level_links.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
 #include "packages/path/path_follower.h"
@@ -154,20 +155,8 @@ void GameController::on_destroy() {
 }
 
 void GameController::tell_escort_to_start_at_checkpoint() {
-    // The helicopter escort belongs to the set-piece module; it is reached by its type name and
-    // its flag set through its registered field, so a level without one needs nothing here.
-    const auto escorts = engine().find_components_by_type_name("HeliMoveWithCar");
-    if (escorts.empty()) return;
-    engine::Component* escort = escorts.front();
-    const engine::FieldInfo* flag = escort->type() ? escort->type()->find_field("StartHeliOnCheckPoint") : nullptr;
-    if (!flag) {
-        spdlog::error("{}: {} has no field 'StartHeliOnCheckPoint'", describe(), escort->describe());
-        return;
-    }
-    engine::FieldContext ctx;
-    ctx.self = &escort->object();
-    ctx.types = &engine().types();
-    engine::guarded(&object(), [&] { flag->read(escort, engine::Json(true), ctx); });
+    // The helicopter escort belongs to the set-piece module; a level without one needs nothing here.
+    if (auto* escort = engine().find_component<CheckpointEscort>()) escort->start_at_checkpoint();
 }
 
 namespace {
@@ -450,9 +439,9 @@ void GameController::startgirlgo() {
 }
 
 void GameController::girlrotationoff() {
-    // The spin of the second figure belongs to the props module; it is reached by its type name.
+    // The spin of the second figure belongs to the props module.
     if (!girl1) return;
-    if (engine::Component* r = girl1->get_component_by_type_name("Rotation")) r->set_enabled(false);
+    if (auto* spin = girl1->get_component<StoppableSpin>()) spin->stop_spin();
 }
 
 void GameController::register_type(engine::TypeRegistry& types) {
