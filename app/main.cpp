@@ -103,15 +103,19 @@ Subcommand add_difficulty_command(CLI::App& cli) {
 }
 
 Subcommand add_analytics_command(CLI::App& cli) {
-    auto* analytics = cli.add_subcommand("analytics", "What the local analytics queue says: report [--json] (per "
-                                                      "level: starts, completions, failures, tries, rate) | tail [N]");
+    auto* analytics = cli.add_subcommand("analytics", "What the local analytics queue says: report [--json|--csv] "
+                                                      "(per level: starts, completions, failures, tries, rate) | "
+                                                      "tail [N] | schema (the ClickHouse table, a statement a line)");
     auto args = std::make_shared<std::vector<std::string>>();
     auto json = std::make_shared<bool>(false);
-    analytics->add_option("args", *args, "report [--json], or tail [N]");
+    auto csv = std::make_shared<bool>(false);
+    analytics->add_option("args", *args, "report [--json | --csv], tail [N], or schema");
     analytics->add_flag("--json", *json, "report: as JSON");
-    return {analytics, [args, json](app::AppOptions options) {
+    analytics->add_flag("--csv", *csv, "report: as comma-separated values, a header line first");
+    return {analytics, [args, json, csv](app::AppOptions options) {
                 std::vector<std::string> words = *args;
                 if (*json) words.push_back("--json");
+                if (*csv) words.push_back("--csv");
                 return app::run_analytics_command(words, engine::resolve_data_dir(options.data_dir, false));
             }};
 }

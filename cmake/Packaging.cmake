@@ -17,7 +17,8 @@ file(RELATIVE_PATH HR_CONTENT_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 if(TARGET hr_app_core)
-  target_compile_definitions(hr_app_core PRIVATE HR_CONTENT_FROM_BINDIR="${HR_CONTENT_FROM_BINDIR}")
+  target_compile_definitions(hr_app_core PRIVATE HR_CONTENT_FROM_BINDIR="${HR_CONTENT_FROM_BINDIR}"
+                             HR_VERSION="${PROJECT_VERSION}")
 endif()
 if(TARGET hazardrun)
   target_compile_definitions(hazardrun PRIVATE HR_VERSION="${PROJECT_VERSION}")
