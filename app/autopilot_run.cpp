@@ -11,6 +11,7 @@
 #include "app/watched_objects.h"
 #include "engine/core/engine.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/ui_system.h"
 #include "game/state/prefs.h"
 
 namespace app {
@@ -68,6 +69,8 @@ AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_s
     DrivingDriver driver(game);
     driver.set_ready_object(cfg.ready_object);
     driver.set_autopilot(true);
+    // Headless, nobody sees the UI and the autopilot drives through the car, not the panels.
+    if (e.headless()) game.ui().set_unseen(true);
 
     if (!game.start_scene("GamePlay")) {
         report.failed = true;

@@ -198,6 +198,7 @@ void GameApp::create_services() {
     e.set_service<engine::input::InputSource>(input_);
     ui_ = std::make_unique<engine::ui::UiSystem>();
     e.set_service<engine::ui::UiSystem>(ui_.get());
+    e.set_service<engine::ui::ReservedEdges>(&ui_->reserved_edges());
     frame_input_ = std::make_unique<FrameInput>(*this);
 
     // Order within each frame step: input first, then the UI reads it; physics after.

@@ -15,6 +15,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/game_app.h"
+#include "app/desktop_settings.h"
 #include "app/services_cli.h"
 #include "engine/device/device_services.h"
 #include "engine/input/input_system.h"
@@ -134,6 +135,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     wo.width = std::clamp(options.width, 320, 16384);
     wo.height = std::clamp(options.height, 240, 16384);
     wo.fullscreen = options.fullscreen;
+    DesktopSettings::starting_window(wo, options);
     std::string error;
     auto window = render::Window::create(wo, error);
     if (!window) {
@@ -152,6 +154,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
 
     render::RenderSystem render_system(*renderer, imgui.get());
     engine.add_subsystem(render_system);
+    DesktopSettings settings(engine, *window, render_system);
 
     // Devices come from the app (its engine service); without one the window still pumps them here.
     std::unique_ptr<engine::input::InputSystem> local_input;
@@ -184,7 +187,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
 
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
-    bool running = true, shot_taken = options.screenshot.empty();
+    bool running = true, shot_taken = options.screenshot.empty(), first_frame_logged = false;
     int status = 0;
     auto render_counts = std::make_unique<RenderCounts>();
     while (running) {
@@ -206,10 +209,14 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
             switch (event.type) {
             case SDL_QUIT: running = false; break;
             case SDL_KEYDOWN:
-                if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F11) window->toggle_fullscreen();
+                if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F11) {
+                    window->toggle_fullscreen();
+                    settings.fullscreen_toggled();
+                }
                 if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F3) render_system.toggle_overlay();
                 break;
             case SDL_WINDOWEVENT:
+                settings.window_event(event.window);
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED)
                     apply_size();
                 break;
@@ -223,6 +230,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         const double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         const bool held = ads && ads->holds_game();
+        settings.frame(dt);
         if (outside)
             outside->before_frame(dt);
         else if (ads)
@@ -266,6 +274,13 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (options.quit_after >= 0 && elapsed >= options.quit_after) running = false;
         // A frame held by an ad that ended during it drew nothing: nothing to show.
         if (!held || ads->holds_game()) window->swap();
+        if (!first_frame_logged && render_system.frames_rendered() > 0) {
+            // On the monotonic clock, so that first_frame_bench can time it from the launch.
+            first_frame_logged = true;
+            spdlog::info("window: first frame on screen at {:.4f} s (monotonic), {:.0f} ms into the frame loop",
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+                         seconds_since(start) * 1000.0);
+        }
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);

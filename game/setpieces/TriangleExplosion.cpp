@@ -50,7 +50,7 @@ engine::Routine TriangleExplosion::SplitMesh(bool destroy) {
                 engine::Object& piece = engine::render::spawn_mesh_piece(
                     engine(), "Triangle " + std::to_string(i / 3),
                     engine::render::triangle_piece(mesh, list[i], list[i + 1], list[i + 2]), at, facing,
-                    {renderer});
+                    {renderer}, "Particle", 1.0f, 0.02f, k_piece_sleep_after);
                 const engine::Vec3 centre =
                     at + engine::Vec3(random.range(-0.5f, 0.5f), random.range(0.0f, 0.5f), random.range(-0.5f, 0.5f));
                 const int strength = random.range(k_strength_min, k_strength_end);

@@ -65,6 +65,14 @@ struct Reader {
     bool network(const nlohmann::json& o, NetworkInventory& n, const std::string& where) {
         if (!o.is_object()) return fail(where, "expected an object");
         if (!number(o, "init_latency_s", n.init_latency_s, where, 0.0, 600.0)) return false;
+        if (o.contains("frequency_cap")) {
+            const auto& f = o["frequency_cap"];
+            const std::string at = where + ".frequency_cap";
+            if (!f.is_object()) return fail(at, "expected an object");
+            if (!number(f, "min_interval_s", n.frequency_cap.min_interval_s, at, 0.0, 86400.0) ||
+                !number(f, "first_session_grace_s", n.frequency_cap.first_session_grace_s, at, 0.0, 86400.0))
+                return false;
+        }
         if (o.contains("test_ids")) {
             if (!o["test_ids"].is_array()) return fail(where + ".test_ids", "expected a list of strings");
             for (const auto& id : o["test_ids"]) {
