@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
+#include "app/frame_pacer.h"
 #include "app/game_app.h"
 #include "app/desktop_settings.h"
 #include "app/services_cli.h"
@@ -185,6 +187,12 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     };
     apply_size();
 
+    // The display's refresh rate (60 when it does not say) caps the loop where vsync does not.
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window->handle());
+    const double refresh_hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0.0;
+    FramePacer pacer(refresh_hz, SDL_GL_GetSwapInterval() != 0);
+
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     bool running = true, shot_taken = options.screenshot.empty(), first_frame_logged = false;
@@ -281,6 +289,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
                          std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                          seconds_since(start) * 1000.0);
         }
+        std::this_thread::sleep_until(pacer.frame_done(Clock::now()));
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);
