@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -134,6 +135,8 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     wo.width = std::clamp(options.width, 320, 16384);
     wo.height = std::clamp(options.height, 240, 16384);
     wo.fullscreen = options.fullscreen;
+    // The UI's font atlas is rasterised while the window and its GL context come up.
+    std::future<render::FontSet> fonts = std::async(std::launch::async, render::FontSet::build);
     std::string error;
     auto window = render::Window::create(wo, error);
     if (!window) {
@@ -147,7 +150,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         spdlog::error("no renderer: {}", error);
         return 1;
     }
-    auto imgui = render::ImGuiLayer::create(*window, error);
+    auto imgui = render::ImGuiLayer::create(*window, error, fonts.get());
     if (!imgui) spdlog::warn("no UI layer ({}); drawing the scene only", error);
 
     render::RenderSystem render_system(*renderer, imgui.get());

@@ -205,7 +205,8 @@ void GlRenderer::render(const FrameData& frame) {
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    const bool shadows = frame.light.shadows && ensure_shadow_map();
+    // Nothing in view casts a shadow (the start screen, a menu): no shadow map is needed yet.
+    const bool shadows = frame.light.shadows && !plan_.shadow.empty() && ensure_shadow_map();
     if (shadows) draw_shadow_map();
 
     glBindFramebuffer(GL_FRAMEBUFFER, target_ ? target_->framebuffer() : 0);
