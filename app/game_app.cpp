@@ -26,6 +26,7 @@
 #include "game/state/prefs.h"
 #include "engine/anim/register.h"
 #include "engine/audio/audio_components.h"
+#include "engine/fx/particle_settings.h"
 #include "engine/fx/register.h"
 #include "engine/physics/scene_physics.h"
 #include "engine/render/scene_components.h"
@@ -175,6 +176,12 @@ void GameApp::create_services() {
     } catch (const engine::io::ContentError& err) {
         spdlog::error("{}", err.what());
     }
+    // Before any scene is read: particle settings in scenes may start from a preset.
+    try {
+        engine::fx::load_particle_presets(*loader_->read("config/particle_presets.json"), "config/particle_presets.json");
+    } catch (const engine::io::ContentError& err) {
+        spdlog::error("{}", err.what());
+    }
     e.set_service<engine::physics::PhysicsSystem>(physics_.get());
 
     driving_ = std::make_unique<engine::input::DrivingControls>();
@@ -191,6 +198,7 @@ void GameApp::create_services() {
     e.set_service<engine::input::InputSource>(input_);
     ui_ = std::make_unique<engine::ui::UiSystem>();
     e.set_service<engine::ui::UiSystem>(ui_.get());
+    e.set_service<engine::ui::ReservedEdges>(&ui_->reserved_edges());
     frame_input_ = std::make_unique<FrameInput>(*this);
 
     // Order within each frame step: input first, then the UI reads it; physics after.
@@ -360,7 +368,9 @@ void GameApp::ensure_outside_services() {
 void GameApp::destroy_outside_services() {
     if (!services_) return;
     engine_->set_service<game::OutsideServices>(nullptr);
-    // Beacon tasks still running hold their continuations: let them end with the service there.
+    // Beacon tasks still running hold their continuations: let them end with the service there,
+    // without waiting for the network (a fetch in flight is cut short).
+    services_->beacon().cancel_transfers();
     game::settle_beacon_tasks(3.0);
     services_.reset();
     outside_.reset();

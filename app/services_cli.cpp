@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/ui/reserved_edges.h"
 #include "packages/analytics/report.h"
 
 namespace app {
@@ -71,6 +72,10 @@ ServiceHost::ServiceHost(engine::Engine& engine, const std::filesystem::path& co
         spdlog::error("ads: {}; the networks have no ad units this run", error);
     network_a_ = std::make_unique<pkg::ads_a::Network>(inventory.a, *stage_, &journal_, seed ^ 0xa11);
     network_u_ = std::make_unique<pkg::ads_u::Network>(inventory.u, *stage_, &journal_, seed ^ 0x0b1);
+    if (!data.empty()) {
+        network_a_->set_pacing_record(data / "ad_pacing_a.json");
+        network_u_->set_pacing_record(data / "ad_pacing_u.json");
+    }
 
     const std::filesystem::path queue_file = data.empty() ? std::filesystem::path(":memory:") : data / pkg::analytics::queue_file_name;
     queue_ = pkg::analytics::EventQueue::open({queue_file}, error);
@@ -143,6 +148,12 @@ bool ServiceHost::before_frame(double unscaled_dt) {
     // A frame that began behind the ad is the ad's, also when the ad ends during it.
     const bool held = stage_->holds_game();
     stage_->frame(unscaled_dt);
+    // Screens lay themselves out in the room the banners leave.
+    if (auto* edges = engine_.service<engine::ui::ReservedEdges>()) {
+        const pkg::service_support::AdStage::Edges b = stage_->banner_edges();
+        edges->top_px = b.top;
+        edges->bottom_px = b.bottom;
+    }
     journal_.flush_into(engine_.journal(), engine_.time().time);
     return held;
 }

@@ -9,13 +9,16 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
+#include "app/frame_pacer.h"
 #include "app/game_app.h"
+#include "app/desktop_settings.h"
 #include "app/services_cli.h"
 #include "engine/device/device_services.h"
 #include "engine/input/input_system.h"
@@ -135,6 +138,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     wo.width = std::clamp(options.width, 320, 16384);
     wo.height = std::clamp(options.height, 240, 16384);
     wo.fullscreen = options.fullscreen;
+    DesktopSettings::starting_window(wo, options);
     // The UI's font atlas is rasterised while the window and its GL context come up.
     std::future<render::FontSet> fonts = std::async(std::launch::async, render::FontSet::build);
     std::string error;
@@ -155,6 +159,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
 
     render::RenderSystem render_system(*renderer, imgui.get());
     engine.add_subsystem(render_system);
+    DesktopSettings settings(engine, *window, render_system);
 
     // Devices come from the app (its engine service); without one the window still pumps them here.
     std::unique_ptr<engine::input::InputSystem> local_input;
@@ -185,6 +190,12 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     };
     apply_size();
 
+    // The display's refresh rate (60 when it does not say) caps the loop where vsync does not.
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window->handle());
+    const double refresh_hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0.0;
+    FramePacer pacer(refresh_hz, SDL_GL_GetSwapInterval() != 0);
+
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     bool running = true, shot_taken = options.screenshot.empty(), first_frame_logged = false;
@@ -209,10 +220,14 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
             switch (event.type) {
             case SDL_QUIT: running = false; break;
             case SDL_KEYDOWN:
-                if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F11) window->toggle_fullscreen();
+                if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F11) {
+                    window->toggle_fullscreen();
+                    settings.fullscreen_toggled();
+                }
                 if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F3) render_system.toggle_overlay();
                 break;
             case SDL_WINDOWEVENT:
+                settings.window_event(event.window);
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED)
                     apply_size();
                 break;
@@ -226,6 +241,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         const double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         const bool held = ads && ads->holds_game();
+        settings.frame(dt);
         if (outside)
             outside->before_frame(dt);
         else if (ads)
@@ -276,6 +292,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
                          std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                          seconds_since(start) * 1000.0);
         }
+        std::this_thread::sleep_until(pacer.frame_done(Clock::now()));
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);

@@ -69,6 +69,25 @@ void install_service_steps(GameApp& game, ScenarioRunner& runner) {
     ScenarioRegistry& reg = runner.registry();
     GameApp* g = &game;
 
+    // Scenarios pin where and when the game asks for ads; the networks' own pacing would hide
+    // that, so a scenario runs without it unless an "ad_cap" step sets one.
+    g->network_a().pacing().set_cap(std::nullopt);
+    g->network_u().pacing().set_cap(std::nullopt);
+    reg.add_step("ad_cap", {"min_interval_s", "first_session_grace_s"}, [g](ScenarioRunner&, const Json& s) {
+        const std::string network = s["ad_cap"].is_string() ? s["ad_cap"].get<std::string>() : "";
+        pkg::service_support::AdPacing* pacing = network == "A" ? &g->network_a().pacing()
+                                     : network == "U" ? &g->network_u().pacing()
+                                                      : nullptr;
+        if (!pacing) bad_step("\"ad_cap\" is \"A\" or \"U\"");
+        pkg::service_support::FrequencyCap cap;
+        for (const char* field : {"min_interval_s", "first_session_grace_s"})
+            if (s.contains(field) && (!s[field].is_number() || s[field].get<double>() < 0))
+                bad_step(std::string("\"") + field + "\" is a number of seconds, 0 or more");
+        cap.min_interval_s = s.value("min_interval_s", cap.min_interval_s);
+        cap.first_session_grace_s = s.value("first_session_grace_s", cap.first_session_grace_s);
+        pacing->set_cap(cap);
+    });
+
     reg.add_step("ad_fill", {"network", "how"}, [g](ScenarioRunner&, const Json& s) {
         if (!s["ad_fill"].is_string()) bad_step("\"ad_fill\" is a unit or placement id");
         const std::string network = s.value("network", std::string("A"));

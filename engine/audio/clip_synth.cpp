@@ -96,26 +96,35 @@ struct StateVariable {
     }
 };
 
-// Every clip plays at one loudness, so a beep never shouts over the engine and the music: its loudest
-// 50 ms (its momentary loudness) is brought to k_loudness RMS, unless that would push a peak past
-// k_peak_limit. A silent clip is left alone.
+// Every effect plays at one loudness, so a beep never shouts over the engine: its loudest 50 ms
+// (its momentary loudness) is brought to k_loudness RMS, unless that would push a peak past
+// k_peak_limit. The music is brought to k_music_rms over its whole length. A silent clip is left alone.
 constexpr double k_loudness_window_s = 0.05;
+
+void scale_to(std::vector<float>& samples, double rms, float target) {
+    float peak = 0.0f;
+    for (float v : samples) peak = std::max(peak, std::fabs(v));
+    if (rms <= 0.0 || peak <= 0.0f) return;
+    const float gain = std::min(static_cast<float>(target / rms), k_peak_limit / peak);
+    for (float& s : samples) s *= gain;
+}
 
 void normalise(std::vector<float>& samples) {
     if (samples.empty()) return;
     const std::size_t window = std::clamp<std::size_t>(frames_for(k_loudness_window_s), 1, samples.size());
     double sum = 0.0, loudest_sum = 0.0;
-    float loudest_peak = 0.0f;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         sum += static_cast<double>(samples[i]) * samples[i];
         if (i >= window) sum -= static_cast<double>(samples[i - window]) * samples[i - window];
         if (i + 1 >= window) loudest_sum = std::max(loudest_sum, sum);
-        loudest_peak = std::max(loudest_peak, std::fabs(samples[i]));
     }
-    const double rms = std::sqrt(std::max(0.0, loudest_sum) / static_cast<double>(window));
-    if (rms <= 0.0 || loudest_peak <= 0.0f) return;
-    const float gain = std::min(static_cast<float>(k_loudness / rms), k_peak_limit / loudest_peak);
-    for (float& s : samples) s *= gain;
+    scale_to(samples, std::sqrt(std::max(0.0, loudest_sum) / static_cast<double>(window)), k_loudness);
+}
+
+void normalise_music(std::vector<float>& samples) {
+    double sum = 0.0;
+    for (float v : samples) sum += static_cast<double>(v) * v;
+    if (!samples.empty()) scale_to(samples, std::sqrt(sum / static_cast<double>(samples.size())), k_music_rms);
 }
 
 // Short linear fades so one-shots neither start nor stop with a click.
@@ -286,17 +295,38 @@ AudioClip ui_click() {
 }
 
 AudioClip menu_music() {
-    // Four bars of C - G - Am - F at 120 beats a minute: a plucked chord on every beat, a bass
-    // note on beats one and three, and an eighth-note melody over the top. Every note dies
-    // out inside its own slot, so the last bar runs cleanly back into the first.
+    // 34 bars at 120 beats a minute (68 s): an eight-bar verse, a chorus on the relative minor, the
+    // verse again an octave-step higher, a bridge, and a two-bar turnaround that leads back to the
+    // top. A plucked chord on every beat, a bass on beats one and three, an eighth-note melody
+    // walking over the chord tones; every note dies out inside its own slot, so the last bar runs
+    // cleanly back into the first.
     constexpr double beat = 0.5;
-    constexpr int beats = 16;
-    std::vector<float> out(frames_for(beat * beats), 0.0f);
+    constexpr int beats_per_bar = 4;
+    using Chord = std::array<int, 3>;
+    const Chord C{60, 64, 67}, G{59, 62, 67}, Am{60, 64, 69}, F{60, 65, 69}, Em{59, 64, 67}, Dm{62, 65, 69};
+    struct Bar {
+        Chord chord;
+        int bass;
+        int lift;  // melody octave-step for this section
+    };
+    std::vector<Bar> bars;
+    auto section = [&](std::initializer_list<std::pair<Chord, int>> chords, int lift, int times) {
+        for (int t = 0; t < times; ++t)
+            for (const auto& [chord, bass] : chords) bars.push_back({chord, bass, lift});
+    };
+    section({{C, 48}, {G, 43}, {Am, 45}, {F, 41}}, 0, 2);   // verse
+    section({{Am, 45}, {F, 41}, {C, 48}, {G, 43}}, 0, 2);   // chorus
+    section({{C, 48}, {G, 43}, {Am, 45}, {F, 41}}, 5, 2);   // verse, higher
+    section({{F, 41}, {G, 43}, {Em, 40}, {Am, 45}, {Dm, 38}, {G, 43}, {C, 48}, {C, 48}}, 0, 1);  // bridge
+    section({{F, 41}, {G, 43}}, 0, 1);                      // turnaround
+    const double seconds = static_cast<double>(bars.size() * beats_per_bar) * beat;
+    std::vector<float> out(frames_for(seconds), 0.0f);
     const auto& sin_of = sine();
 
     auto add_note = [&](double start_s, double length_s, int midi, double gain, double decay) {
         const auto step = static_cast<std::uint32_t>(note_hz(midi) / k_rate * 4294967296.0);
         const std::size_t first = frames_for(start_s);
+        if (first >= out.size()) return;
         const std::size_t count = std::min(frames_for(length_s), out.size() - first);
         const std::size_t attack_frames = frames_for(0.004);
         const std::size_t tail_frames = std::min(count, frames_for(0.02));
@@ -318,17 +348,58 @@ AudioClip menu_music() {
         }
     };
 
-    constexpr std::array<std::array<int, 3>, 4> chords{{{60, 64, 67}, {59, 62, 67}, {60, 64, 69}, {60, 65, 69}}};
-    constexpr std::array<int, 4> bass{48, 43, 45, 41};
-    constexpr std::array<int, 32> melody{76, 79, 77, 76, 74, 72, 74, 76,  74, 71, 74, 79, 77, 74, 71, 74,
-                                         72, 76, 81, 79, 76, 72, 76, 79,  77, 72, 77, 81, 79, 77, 76, 74};
-    for (int b = 0; b < beats; ++b) {
-        const auto& chord = chords[static_cast<std::size_t>(b / 4)];
-        for (int note : chord) add_note(b * beat, beat, note, 0.18, 5.0);
-        if (b % 2 == 0) add_note(b * beat, 2.0 * beat, bass[static_cast<std::size_t>(b / 4)], 0.35, 1.5);
+    // The melody walks the bar's chord tones (two octaves up) with passing notes of the scale,
+    // drawn from a seeded generator so every start-up plays the same tune; a bar's pattern comes
+    // back in the next bar of the same chord, so phrases repeat as a listener expects.
+    constexpr std::array<int, 7> scale{0, 2, 4, 5, 7, 9, 11};
+    auto in_scale = [&](int midi) {
+        return std::find(scale.begin(), scale.end(), ((midi % 12) + 12) % 12) != scale.end();
+    };
+    Noise pick(0x70E5u);
+    int note = 76;
+    for (std::size_t b = 0; b < bars.size(); ++b) {
+        const Bar& bar = bars[b];
+        const double bar_start = static_cast<double>(b * beats_per_bar) * beat;
+        for (int i = 0; i < beats_per_bar; ++i)
+            for (int n : bar.chord) add_note(bar_start + i * beat, beat, n, 0.16, 5.0);
+        for (int i = 0; i < beats_per_bar; i += 2) add_note(bar_start + i * beat, 2.0 * beat, bar.bass, 0.35, 1.5);
+        if (b + 2 >= bars.size()) {
+            // The turnaround: a line in quarter notes that leads back to the first bar's E.
+            constexpr std::array<int, 8> run{72, 74, 76, 77, 79, 77, 74, 71};
+            const std::size_t k = b + 2 - bars.size();
+            for (int i = 0; i < beats_per_bar; ++i)
+                add_note(bar_start + i * beat, beat, run[k * beats_per_bar + static_cast<std::size_t>(i)], 0.26, 3.0);
+            note = 76;
+            continue;
+        }
+        for (int e = 0; e < 2 * beats_per_bar; ++e) {
+            const float r = pick.next();
+            // On the beat a chord tone near the last note; off the beat a step of the scale.
+            if (e % 2 == 0) {
+                int best = note, best_distance = 99;
+                for (int n : bar.chord)
+                    for (int octave : {12, 24}) {
+                        const int candidate = n + octave + bar.lift;
+                        const int distance = std::abs(candidate - note) + (r > 0.3f && candidate == note ? 3 : 0);
+                        if (distance < best_distance) best = candidate, best_distance = distance;
+                    }
+                note = best;
+            } else {
+                int step = r > 0.0f ? 1 : -1;
+                int next = note + step;
+                while (!in_scale(next)) next += step;
+                note = std::clamp(next, 69 + bar.lift, 86 + bar.lift);
+            }
+            if (r > 0.8f && e % 2 == 1) continue;  // a rest now and then
+            add_note(bar_start + e * beat / 2.0, beat / 2.0, note, 0.28, 4.0);
+        }
     }
-    for (std::size_t n = 0; n < melody.size(); ++n) add_note(n * beat / 2.0, beat / 2.0, melody[n], 0.3, 4.0);
-    return finish("music", std::move(out), true);
+    normalise_music(out);
+    AudioClip clip;
+    clip.name = "music";
+    clip.samples = std::move(out);
+    clip.loopable = true;
+    return clip;
 }
 
 std::vector<AudioClip> builtin_clips() {

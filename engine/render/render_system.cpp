@@ -174,13 +174,23 @@ void RenderSystem::build_frame(Engine& engine, FrameData& frame) {
         frame.light.direction = light->object().forward();
         frame.light.colour = light->colour;
         frame.light.intensity = std::isfinite(light->intensity) ? std::max(0.0f, light->intensity) : 1.0f;
-        frame.light.shadows = light->shadows;
+        frame.light.shadows = light->shadows && quality_.shadows;
         break;
     }
     for (const Atmosphere* atmosphere : engine.find_components<Atmosphere>()) {
         if (!atmosphere->is_active_and_enabled()) continue;
         atmosphere->apply(frame);
         break;
+    }
+    // A shorter view: the fog closes in before it so nothing pops at the edge.
+    const float view = quality_.draw_distance;
+    const bool short_view = view > 0.0f && view < frame.camera.far_plane;
+    if (short_view) {
+        frame.camera.far_plane = std::max(view, frame.camera.near_plane + 1.0f);
+        if (frame.fog.end > frame.fog.start) {
+            frame.fog.end = std::min(frame.fog.end, view);
+            frame.fog.start = std::min(frame.fog.start, frame.fog.end * 0.6f);
+        }
     }
 
     for (MeshRenderer* r : engine.find_components<MeshRenderer>()) {

@@ -56,6 +56,14 @@ public:
     // Size of what is drawn, in pixels (the aspect ratio of the view) and of the UI, in window points.
     void resize(int width_px, int height_px);
     void set_ui_size(Vec2 points) { ui_size_ = points; }
+    // The player's graphics choice: without shadows the shadow pass is skipped, and a shorter
+    // view culls what lies beyond it (the fog hides the edge); both spare a software renderer most.
+    struct Quality {
+        bool shadows = true;
+        float draw_distance = 0.0f;  // 0: as far as the camera sees
+    };
+    void set_quality(Quality q) { quality_ = q; }
+    Quality quality() const { return quality_; }
 
     bool overlay_visible() const { return overlay_; }
     void set_overlay_visible(bool on) { overlay_ = on; }
@@ -97,6 +105,7 @@ private:
     FrameData frame_;
     RenderStats stats_;
     int width_ = 1280, height_ = 720;
+    Quality quality_;
     Vec2 ui_size_{1280.0f, 720.0f};
     bool overlay_ = false;
     int frames_ = 0;

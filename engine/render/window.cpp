@@ -86,6 +86,12 @@ void Window::set_fullscreen(bool on) {
     fullscreen_ = on;
 }
 
+void Window::set_vsync(bool on) {
+    if (on && SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0)
+        spdlog::warn("render: vsync not available: {}", SDL_GetError());
+    if (!on) SDL_GL_SetSwapInterval(0);
+}
+
 void Window::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }

@@ -41,6 +41,7 @@ public:
     void set_fullscreen(bool on);
     void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
     void set_title(const std::string& title);
+    void set_vsync(bool on);
 
     // Shows the frame just drawn.
     void swap();

@@ -22,7 +22,8 @@ void Canvas::register_type(TypeRegistry& types) {
         .field("sort_order", &Canvas::sort_order)
         .field("reference_resolution", &Canvas::reference_resolution)
         .field("match_width_or_height", &Canvas::match_width_or_height)
-        .field("focus_on_show", &Canvas::focus_on_show);
+        .field("focus_on_show", &Canvas::focus_on_show)
+        .field("keep_clear_of_reserved_edges", &Canvas::keep_clear_of_reserved_edges);
 }
 
 }  // namespace engine::ui

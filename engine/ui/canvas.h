@@ -25,6 +25,9 @@ public:
     // the canvas shows, rather than after a first key press. Off for in-play canvases, where a pad's A
     // is the nitro and must never press a HUD button.
     bool focus_on_show = false;
+    // Lays the children out between the screen's reserved edges (the strips an ad banner keeps),
+    // so no button or text sits under a banner.
+    bool keep_clear_of_reserved_edges = true;
 
     // Screen pixels per canvas unit for a screen of `screen_px` pixels.
     float scale_for(Vec2 screen_px) const;

@@ -15,6 +15,8 @@ void Text::register_type(TypeRegistry& types) {
         .field("outline_width", &Text::outline_width)
         .field("bold", &Text::bold)
         .field("raycast_target", &Text::raycast_target)
+        .field("run_in", &Text::run_in)
+        .field("line_height", &Text::line_height)
         .method("set_text", &Text::set_text);
 }
 

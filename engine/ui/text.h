@@ -28,6 +28,11 @@ public:
     float outline_width = 2.0f;  // canvas units
     bool bold = false;
     bool raycast_target = false;
+    float line_height = 1.0f;  // distance between lines, in font sizes
+    // A text that begins this one's paragraph, in its own colour and weight (a name that starts the
+    // sentence): it is set on the first line, this text follows after a space, and its own box
+    // draws nothing while this text shows it.
+    ObjectRef run_in;
 
     void set_text(std::string value) { text = std::move(value); }
 

@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect.h"
+#include "engine/ui/reserved_edges.h"
 
 namespace engine::ui {
 
@@ -27,6 +28,7 @@ UiLayout UiLayout::build(const Engine& engine, Vec2 screen_px) {
     // Stable: canvases of equal sort order keep creation order.
     std::stable_sort(roots.begin(), roots.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sort_order < b->sort_order; });
+    const ReservedEdges* edges = engine.service<ReservedEdges>();
     for (Canvas* c : roots) {
         CanvasView v;
         v.canvas = c;
@@ -35,6 +37,11 @@ UiLayout UiLayout::build(const Engine& engine, Vec2 screen_px) {
         out.canvases_.push_back(v);
         UiBox whole;
         whole.max = v.size;
+        if (edges && c->keep_clear_of_reserved_edges) {
+            // Never squeeze a screen to nothing: at most half of it goes to each edge.
+            whole.min.y = std::min(edges->bottom_px / v.scale, v.size.y * 0.5f);
+            whole.max.y = v.size.y - std::min(edges->top_px / v.scale, v.size.y * 0.5f);
+        }
         out.walk(c->object(), out.canvases_.size() - 1, whole, 0);
     }
     return out;

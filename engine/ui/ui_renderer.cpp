@@ -77,6 +77,12 @@ void UiRenderer::draw(Engine& engine, ImDrawList* list, glm::vec2 screen_px, con
     if (!list) return;
     const UiLayout layout = UiLayout::build(engine, screen_px);
     const auto& elements = layout.elements();
+    // Texts set at the start of another text's paragraph are drawn there, not in their own box.
+    const UiSystem* ui = engine.service<UiSystem>();
+    const float text_scale = ui ? ui->text_scale() : 1.0f;
+    std::vector<const Object*> run_ins;
+    for (const UiElement& e : elements)
+        if (const Text* t = e.object->get_component<Text>(); t && t->enabled() && t->run_in) run_ins.push_back(t->run_in.get());
     const UiBox* focus_box = nullptr;
     UiBox focus_storage;
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -85,9 +91,10 @@ void UiRenderer::draw(Engine& engine, ImDrawList* list, glm::vec2 screen_px, con
         for (const auto& c : e.object->components()) {
             if (c->is_destroyed() || !c->enabled()) continue;
             if (auto* img = dynamic_cast<const Image*>(c.get())) draw_image(list, *img, box);
-            else if (auto* txt = dynamic_cast<const Text*>(c.get()))
-                draw_text(list, *txt, box, layout.canvases()[e.canvas].scale, fonts);
-            else if (auto* sel = dynamic_cast<const Selectable*>(c.get()); sel && sel->has_focus()) {
+            else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
+                if (std::find(run_ins.begin(), run_ins.end(), e.object) != run_ins.end()) continue;
+                draw_text(list, *txt, box, layout.canvases()[e.canvas].scale * text_scale, fonts);
+            } else if (auto* sel = dynamic_cast<const Selectable*>(c.get()); sel && sel->has_focus()) {
                 focus_storage = box;
                 focus_box = &focus_storage;
             }
@@ -138,8 +145,16 @@ void UiRenderer::draw_text(ImDrawList* list, const Text& text, const UiBox& box,
     const ImFont* font = choice.font ? choice.font : (ImGui::GetCurrentContext() ? ImGui::GetFont() : nullptr);
     if (!font) return;
 
-    const std::vector<Line> lines = layout_lines(font, px, text.text, box.size().x);
-    const float height = px * static_cast<float>(lines.size());
+    // A run-in text begins the paragraph: its characters keep its own colour and weight.
+    const Text* lead = text.run_in ? text.run_in->get_component<Text>() : nullptr;
+    if (lead && lead->text.empty()) lead = nullptr;
+    const std::string whole = lead ? lead->text + " " + text.text : std::string();
+    const std::string& shown = lead ? whole : text.text;
+    const char* const lead_end = lead ? shown.data() + lead->text.size() : shown.data();
+    const std::vector<Line> lines = layout_lines(font, px, shown, box.size().x);
+    const float line_px = px * std::clamp(text.line_height, 0.5f, 3.0f);
+    if (lines.empty()) return;
+    const float height = line_px * static_cast<float>(lines.size() - 1) + px;
     float y = box.min.y;
     if (text.v_align == VAlign::middle) y = box.centre().y - height * 0.5f;
     else if (text.v_align == VAlign::bottom) y = box.max.y - height;
@@ -152,19 +167,29 @@ void UiRenderer::draw_text(ImDrawList* list, const Text& text, const UiBox& box,
     const float bold_dx = text.bold ? std::max(1.0f, px * 0.035f) : 0.0f;
     static constexpr float k_dirs[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
+    const ImU32 lead_col = lead ? to_u32(Vec4(Vec3(lead->colour), lead->colour.a * fade)) : col;
+    const float lead_bold_dx = lead && lead->bold ? std::max(1.0f, px * 0.035f) : 0.0f;
     for (const Line& line : lines) {
         float x = box.min.x;
-        const float w = line.width + bold_dx;
+        const float w = line.width + std::max(bold_dx, lead_bold_dx);
         if (text.h_align == HAlign::centre) x = box.centre().x - w * 0.5f;
         else if (text.h_align == HAlign::right) x = box.max.x - w;
-        auto put = [&](float dx, float dy, ImU32 c) {
-            list->AddText(font, px, ImVec2(x + dx, y + dy), c, line.begin, line.end);
-            if (bold_dx > 0.0f) list->AddText(font, px, ImVec2(x + dx + bold_dx, y + dy), c, line.begin, line.end);
+        // The part of the line that belongs to the run-in text, then the rest.
+        const char* split = std::clamp(lead_end, line.begin, line.end);
+        const float split_x = split > line.begin ? font->CalcTextSizeA(px, FLT_MAX, 0.0f, line.begin, split).x : 0.0f;
+        auto put_run = [&](float ax, float dy, ImU32 c, const char* b, const char* e, float bdx) {
+            if (b >= e) return;
+            list->AddText(font, px, ImVec2(ax, y + dy), c, b, e);
+            if (bdx > 0.0f) list->AddText(font, px, ImVec2(ax + bdx, y + dy), c, b, e);
+        };
+        auto put = [&](float dx, float dy, bool outline_pass) {
+            put_run(x + dx, dy, outline_pass ? outline_col : lead_col, line.begin, split, lead_bold_dx);
+            put_run(x + dx + split_x, dy, outline_pass ? outline_col : col, split, line.end, bold_dx);
         };
         if (text.outline)
-            for (const auto& d : k_dirs) put(d[0] * ow, d[1] * ow, outline_col);
-        put(0.0f, 0.0f, col);
-        y += px;
+            for (const auto& d : k_dirs) put(d[0] * ow, d[1] * ow, true);
+        put(0.0f, 0.0f, false);
+        y += line_px;
     }
 }
 

@@ -2,6 +2,8 @@
 // navigation, and the back key. The app feeds it once per frame; scenarios feed it directly.
 #pragma once
 
+#include "engine/ui/reserved_edges.h"
+
 #include "engine/core/math.h"
 #include "engine/core/reflection.h"
 #include "engine/core/refs.h"
@@ -42,12 +44,22 @@ public:
     static constexpr Vec4 k_focus_colour{1.0f, 0.85f, 0.2f, 1.0f};
 
     void set_screen_size(Vec2 px) { screen_px_ = px; }
+    // The strips an overlay keeps (ad banners); the app registers it as an engine service.
+    ReservedEdges& reserved_edges() { return reserved_edges_; }
+    // The player's text size: every UI text is drawn this much larger (1 as designed).
+    void set_text_scale(float s) { text_scale_ = s > 0.5f && s < 2.0f ? s : 1.0f; }
+    float text_scale() const { return text_scale_; }
     Vec2 screen_size() const { return screen_px_; }
 
     // Input for the next `input` step; consumed once.
     void feed(const PointerFrame& pointer, const NavFrame& nav);
     // Frame step 2: dispatches what was fed.
     void input(Engine& engine) override;
+    // Nobody sees this UI and nothing but the game touches it (a headless autopilot run): a
+    // frame that brings no press or key then skips layout, hover, focus and tints, which only
+    // show on screen. Game code reads values (a slider's), never those.
+    void set_unseen(bool unseen) { unseen_ = unseen; }
+    bool unseen() const { return unseen_; }
     // Feeds and dispatches at once (tests, tools).
     void update(Engine& engine, const PointerFrame& pointer, const NavFrame& nav);
 
@@ -71,12 +83,15 @@ private:
     void refresh_states(const UiLayout& layout);
 
     Vec2 screen_px_{1280.0f, 720.0f};
+    ReservedEdges reserved_edges_;
+    float text_scale_ = 1.0f;
     PointerFrame pending_pointer_;
     NavFrame pending_nav_;
     ComponentRef<Selectable> focused_;
     ComponentRef<Selectable> pressed_;  // took the press, until release
     ComponentRef<Selectable> hovered_;
     bool pointer_in_use_ = false;  // the last press came from the pointer: no focus is put up unasked
+    bool unseen_ = false;
     EventList on_back_;
 };
 

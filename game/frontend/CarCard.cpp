@@ -14,6 +14,8 @@ void CarCard::show(const std::string& car) {
     if (speedBar) speedBar->set_fill_amount(info ? info->speed : 0.0f);
     if (handlingBar) handlingBar->set_fill_amount(info ? info->handling : 0.0f);
     if (nitrousBar) nitrousBar->set_fill_amount(info ? info->nitrous : 0.0f);
+    if (accelerationBar) accelerationBar->set_fill_amount(info ? info->acceleration : 0.0f);
+    if (weightBar) weightBar->set_fill_amount(info ? info->weight : 0.0f);
 }
 
 void CarCard::register_type(engine::TypeRegistry& types) {
@@ -22,6 +24,8 @@ void CarCard::register_type(engine::TypeRegistry& types) {
         .HR_FIELD(speedBar)
         .HR_FIELD(handlingBar)
         .HR_FIELD(nitrousBar)
+        .HR_FIELD(accelerationBar)
+        .HR_FIELD(weightBar)
         .HR_METHOD(show);
 }
 

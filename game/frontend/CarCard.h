@@ -1,4 +1,5 @@
-// The showroom's properties card: the car's name and its speed, handling and nitrous as bars.
+// The showroom's properties card: the car's name and its top speed, acceleration, grip, weight
+// and nitrous as bars.
 #pragma once
 
 #include <string>
@@ -21,6 +22,8 @@ public:
     engine::ComponentRef<engine::ui::Image> speedBar;
     engine::ComponentRef<engine::ui::Image> handlingBar;
     engine::ComponentRef<engine::ui::Image> nitrousBar;
+    engine::ComponentRef<engine::ui::Image> accelerationBar;
+    engine::ComponentRef<engine::ui::Image> weightBar;
 
     // `car` names a car file ("car0"). A car file that cannot be read leaves the bars empty.
     void show(const std::string& car);

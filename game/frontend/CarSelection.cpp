@@ -11,12 +11,19 @@
 #include "engine/core/object.h"
 #include "engine/core/reflection.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/frontend/car_file.h"
 #include "game/frontend/CarCard.h"
 #include "game/state/prefs.h"
 
 namespace game {
+
+namespace {
+const engine::Vec4 k_buy_ready{0.25f, 0.78f, 0.35f, 1.0f};
+const engine::Vec4 k_buy_out_of_reach{0.34f, 0.36f, 0.40f, 1.0f};
+const engine::Vec4 k_buy_short_label{0.80f, 0.82f, 0.86f, 1.0f};
+}  // namespace
 
 void CarSelection::on_create() { instance.set(*this); }
 
@@ -33,6 +40,7 @@ void CarSelection::SelectCar(int index) {
         return;
     }
     SeclectedCarIndex = index;
+    HideNoEnoughCash();  // the message was about the car the player moved away from
     for (size_t i = 0; i < myCars.size(); ++i)
         if (myCars[i].Car) myCars[i].Car->set_active(static_cast<int>(i) == index);
     CarPurChaseCheck();
@@ -56,6 +64,20 @@ void CarSelection::CarPurChaseCheck() {
     if (buy) buy->set_interactable(!is_owned);
     if (carProperties) carProperties->show(car.CarProperties);
     if (CarPrice) CarPrice->set_text(is_owned ? std::string("Ready") : std::to_string(car.carPrice));
+    show_buttons();
+}
+
+void CarSelection::show_buttons() const {
+    const Cars& car = myCars[SeclectedCarIndex];
+    const bool is_owned = owned(SeclectedCarIndex);
+    const bool affordable = read(keys::TotalCash) >= car.carPrice;
+    if (buyLabel) buyLabel->set_text(is_owned ? std::string("OWNED") : "BUY  " + std::to_string(car.carPrice));
+    // Short of coins the button still answers (with the message), but it looks out of reach.
+    if (buyImage) buyImage->colour = is_owned || !affordable ? k_buy_out_of_reach : k_buy_ready;
+    if (buyLabel) buyLabel->colour = is_owned || affordable ? engine::Vec4(1.0f) : k_buy_short_label;
+    const bool in_use = is_owned && read(keys::SelectedCar) == SeclectedCarIndex;
+    if (selectLabel) selectLabel->set_text(in_use ? "SELECTED" : "SELECT");
+    if (selectedMark) selectedMark->set_active(in_use);
 }
 
 void CarSelection::PurchaseCar() {
@@ -69,8 +91,9 @@ void CarSelection::PurchaseCar() {
     }
     const int cash = read(keys::TotalCash);
     if (cash < car.carPrice) {
+        // It stays until the player moves on (another car, BACK, leaving the screen): a message
+        // that goes by itself is easily missed.
         if (notEnoughCash) notEnoughCash->set_active(true);
-        call_later("HideNoEnoughCash", k_popup_seconds);
         return;
     }
     write(keys::TotalCash, cash - car.carPrice);
@@ -86,7 +109,10 @@ void CarSelection::HideNoEnoughCash() {
     cancel_calls("HideNoEnoughCash");
 }
 
-void CarSelection::SelectedCar() { write(keys::SelectedCar, SeclectedCarIndex); }
+void CarSelection::SelectedCar() {
+    write(keys::SelectedCar, SeclectedCarIndex);
+    if (has_car(SeclectedCarIndex)) show_buttons();
+}
 
 void CarSelection::After_WatchVideo() {
     write(keys::coin, 1);
@@ -94,6 +120,7 @@ void CarSelection::After_WatchVideo() {
     const int64_t sum = int64_t{read(keys::TotalCash)} + k_video_reward;
     write(keys::TotalCash, static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max())));
     show_balance();
+    if (has_car(SeclectedCarIndex)) show_buttons();
 }
 
 bool CarSelection::owned(int index) const { return read(keys::PurchasedCar(index)) == 1; }
@@ -124,6 +151,10 @@ void CarSelection::register_type(engine::TypeRegistry& types) {
         .HR_FIELD(TotalCash)
         .HR_FIELD(notEnoughCash)
         .HR_FIELD(carIndex)
+        .HR_FIELD(buyLabel)
+        .HR_FIELD(buyImage)
+        .HR_FIELD(selectLabel)
+        .HR_FIELD(selectedMark)
         .HR_METHOD(SelectCar)
         .HR_METHOD(NextCar)
         .HR_METHOD(PrevCar)

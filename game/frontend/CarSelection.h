@@ -12,6 +12,7 @@
 
 namespace engine::ui {
 class Button;
+class Image;
 class Text;
 }  // namespace engine::ui
 
@@ -22,7 +23,6 @@ class CarCard;
 class CarSelection : public engine::Component {
     HR_COMPONENT(CarSelection)
 public:
-    static constexpr double k_popup_seconds = 2.0;
     static constexpr int k_video_reward = 500;
 
     static inline engine::SingleInstance<CarSelection> instance;
@@ -36,11 +36,19 @@ public:
     engine::ComponentRef<engine::ui::Text> TotalCash;
     engine::ObjectRef notEnoughCash;
     int carIndex = 0;
+    // How the buttons read (optional, set in the scene): BUY shows the price and greys out while
+    // the balance is short of it; SELECT says SELECTED, with its mark, on the car the levels use.
+    engine::ComponentRef<engine::ui::Text> buyLabel;
+    engine::ComponentRef<engine::ui::Image> buyImage;
+    engine::ComponentRef<engine::ui::Text> selectLabel;
+    engine::ObjectRef selectedMark;
 
     void on_create() override;
     // Once per load of the menu: opens on car 0, not on the stored "SelectedCar".
     void on_start() override;
     void on_update() override {}
+    // Leaving the screen takes a not-enough-coins message with it.
+    void on_disable() override { HideNoEnoughCash(); }
 
     void SelectCar(int index);
     void NextCar();
@@ -56,6 +64,7 @@ private:
     bool owned(int index) const;
     bool has_car(int index) const { return index >= 0 && index < static_cast<int>(myCars.size()); }
     void show_balance() const;
+    void show_buttons() const;
     void check_prices_against_files() const;
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/io/content_loader.h"
+#include "packages/vehicle/car_file.h"
 #include "packages/vehicle/vehicle_params.h"
 
 namespace game {
@@ -38,15 +39,20 @@ std::optional<CarFileInfo> read_car_file(const engine::Engine& engine, const std
         CarFileInfo info;
         if (const auto it = doc->find("name"); it != doc->end() && it->is_string()) info.name = it->get<std::string>();
         if (const auto it = doc->find("price"); it != doc->end() && it->is_number_integer()) info.price = it->get<int>();
+        // The driving package's read-out of the same parameters the level's car drives with.
+        const pkg::vehicle::CarStats stats = pkg::vehicle::car_stats(pkg::vehicle::parse_car_file(*doc, file).params);
+        info.speed = stats.top_speed;
+        info.acceleration = stats.acceleration;
+        info.handling = stats.handling;
+        info.weight = stats.weight;
         static const nlohmann::json no_params = nlohmann::json::object();
         const auto p = doc->find("params");
         const nlohmann::json& params = p != doc->end() && p->is_object() ? *p : no_params;
         const pkg::vehicle::VehicleParams defaults;
-        info.speed = bar(number_or(params, "max_speed_kmh", defaults.max_speed_kmh), k_card_speed_min_kmh,
-                         k_card_speed_max_kmh);
-        info.handling = bar(number_or(params, "friction_slip", defaults.friction_slip), k_card_grip_min, k_card_grip_max);
         info.nitrous = bar(number_or(params, "nitro_factor", defaults.nitro_factor), k_card_nitro_min, k_card_nitro_max);
         return info;
+    } catch (const pkg::vehicle::CarFileError& e) {
+        spdlog::error("showroom: {}", e.what());
     } catch (const engine::io::ContentError& e) {
         spdlog::error("showroom: {}", e.what());
     } catch (const nlohmann::json::exception& e) {

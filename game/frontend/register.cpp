@@ -5,6 +5,7 @@
 #include "game/frontend/CarCard.h"
 #include "game/frontend/CarRotate.h"
 #include "game/frontend/CarSelection.h"
+#include "game/frontend/DisplaySettings.h"
 #include "game/frontend/levels_positions.h"
 #include "game/frontend/LevelSelection.h"
 #include "game/frontend/LoadingBarWatch.h"
@@ -27,7 +28,8 @@ void register_frontend_types(engine::TypeRegistry& types) {
         CarCard,
         CarSelection,
         CarRotate,
-        LoadingBarWatch>(types);
+        LoadingBarWatch,
+        DisplaySettings>(types);
 
     // Consent, splash and share.
     engine::register_types<SplashVideo, GDPRCompliance, ShareAppLink>(types);

@@ -63,9 +63,8 @@ engine::Routine TriangleExplosion::SplitMesh(bool destroy) {
 
     if (auto* r = self.get_component<MeshRenderer>()) {
         r->set_enabled(false);
-    } else if (!reported_) {
-        reported_ = true;
-        spdlog::error("{}: the shattering prop has no MeshRenderer", describe());
+    } else {
+        faults_.report(*this, "the shattering prop has no MeshRenderer");
     }
 
     co_await engine::wait_seconds(k_hidden_before_destroy);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/routine.h"
 
@@ -27,7 +28,7 @@ class TriangleExplosion : public engine::Component {
     engine::Routine SplitMesh(bool destroy);
 
 private:
-    bool reported_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -74,6 +74,7 @@ inline constexpr IntKey coin{"coin", 0};  // written by the car screen's video r
 // Run flags.
 inline constexpr IntKey ReSpawn{"ReSpawn", 0};  // 1: the gameplay scene resumes at the respawn pose
 inline constexpr IntKey CheckPoint{"CheckPoint", 0};
+inline constexpr IntKey IntroSeen{"IntroSeen", 0};  // 1: the level-1 opening has played; a replay starts at the count-down
 inline constexpr IntKey Fail{"Fail", 0};
 inline constexpr IntKey gun{"gun", 0};        // written on every level start, read by nobody
 inline constexpr IntKey time{"time", 0};      // written by the extra-time video button, read by nobody
@@ -82,6 +83,14 @@ inline constexpr IntKey Refill{"Refill", 0};  // written by the refuel video but
 // Options.
 inline constexpr FloatKey Volume{"Volume", 1.0f};  // master volume 0..1
 inline constexpr IntKey control{"control", 0};     // 0 touch buttons, 1 gyro, 2 steering wheel, 3 joystick
+// The desktop's settings screen and window (app/window_loop.cpp applies them).
+inline constexpr IntKey FullScreen{"FullScreen", 0};
+inline constexpr IntKey WindowWidth{"WindowWidth", 0};    // 0: the command line's or the default size
+inline constexpr IntKey WindowHeight{"WindowHeight", 0};
+inline constexpr IntKey VSync{"VSync", 1};
+inline constexpr IntKey GraphicsQuality{"GraphicsQuality", 1};  // 0 fast (no shadows, shorter view), 1 full
+inline constexpr IntKey TextSize{"TextSize", 0};                // 0 normal, 1 large
+inline constexpr IntKey PauseOnFocusLoss{"PauseOnFocusLoss", 1};
 
 // Consent.
 inline constexpr IntKey Privacy{"Privacy", 0};  // 1: the player agreed

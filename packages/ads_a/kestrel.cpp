@@ -32,7 +32,7 @@ AdError load_error(const service_support::FillDecider::Decision& d) { return AdE
 
 Network::Network(service_support::NetworkInventory inventory, service_support::AdStage& stage, service_support::EventJournal* journal,
                  uint64_t seed)
-    : stage_(stage), journal_(journal), fill_(std::move(inventory), seed),
+    : stage_(stage), journal_(journal), fill_(inventory, seed), pacing_(inventory.frequency_cap, "A"),
       reward_based_video_(new RewardBasedVideoAd(*this)), worker_(std::make_unique<service_support::Worker>("kestrel")) {}
 
 Network::~Network() {
@@ -53,6 +53,7 @@ void Network::initialize(std::function<void(const InitializationStatus&)> on_com
                         std::chrono::duration_cast<service_support::Worker::Clock::duration>(std::chrono::duration<double>(latency));
     }
     journal("initialize");
+    pacing_.start_session(pacing_record_);
     worker_->post_at(ready_at_, [this, on_complete = std::move(on_complete)] {
         initialized_ = true;
         journal("initialization_complete");
@@ -221,10 +222,18 @@ void InterstitialAd::load(const AdRequest&) {
     });
 }
 
+bool InterstitialAd::is_loaded() const { return loaded_ && network_.pacing().allows(); }
+
 void InterstitialAd::show() {
     network_.journal("interstitial.show", {{"unit", unit_}});
     if (destroyed_ || !loaded_) {
         spdlog::info("network A: interstitial {} is not ready to show", unit_);
+        return;
+    }
+    std::string capped;
+    if (!network_.pacing().allows(&capped)) {
+        network_.journal("interstitial.capped", {{"unit", unit_}, {"why", capped}});
+        spdlog::info("network A: interstitial {} is not ready to show ({})", unit_, capped);
         return;
     }
     service_support::Presentation p;
@@ -258,6 +267,7 @@ void InterstitialAd::show() {
         return;
     }
     loaded_ = false;  // an interstitial shows once
+    network_.pacing().shown();
     network_.worker().post([weak, &network] {
         auto self = weak.lock();
         if (!self || self->destroyed_) return;

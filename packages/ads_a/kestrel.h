@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "packages/service_support/ad_inventory.h"
+#include "packages/service_support/ad_pacing.h"
 #include "packages/service_support/ad_stage.h"
 #include "packages/service_support/event_journal.h"
 #include "packages/service_support/signal.h"
@@ -113,7 +115,8 @@ public:
     static std::shared_ptr<InterstitialAd> create(Network& network, std::string unit_id);
 
     void load(const AdRequest& request);
-    bool is_loaded() const { return loaded_; }
+    // False also while the network's frequency cap holds full-screen ads back.
+    bool is_loaded() const;
     void show();
     void destroy();
     const std::string& unit_id() const { return unit_; }
@@ -209,6 +212,11 @@ public:
 
     RewardBasedVideoAd& reward_based_video() { return *reward_based_video_; }
 
+    // Where the frequency cap keeps its record between runs (the data folder); set before
+    // initialize(). Without one only the cap's minimum interval applies.
+    void set_pacing_record(std::filesystem::path file) { pacing_record_ = std::move(file); }
+    service_support::AdPacing& pacing() { return pacing_; }
+
     // ---- test control (scenario steps) ----
     void set_fill_override(const std::string& unit_id, service_support::FillOverride how);
 
@@ -223,6 +231,8 @@ private:
     service_support::AdStage& stage_;
     service_support::EventJournal* journal_;
     service_support::FillDecider fill_;
+    service_support::AdPacing pacing_;
+    std::filesystem::path pacing_record_;
     mutable std::mutex mutex_;
     RequestConfiguration configuration_;
     std::atomic<bool> initialized_{false};

@@ -41,7 +41,7 @@ void ShowAdPlacementContent::show(std::function<void(ShowResult)> finish) {
 
 Network::Network(service_support::NetworkInventory inventory, service_support::AdStage& stage, service_support::EventJournal* journal,
                  uint64_t seed)
-    : stage_(stage), journal_(journal), fill_(std::move(inventory), seed),
+    : stage_(stage), journal_(journal), fill_(inventory, seed), pacing_(inventory.frequency_cap, "U"),
       worker_(std::make_unique<service_support::Worker>("orbit")) {}
 
 Network::~Network() {
@@ -62,6 +62,7 @@ void Network::initialize(const std::string& game_id, bool test_mode) {
     journal("initialize", {{"game_id", game_id}, {"test_mode", test_mode}});
     if (started_.exchange(true)) return;  // started once per run, as the real thing
     test_mode_ = test_mode;
+    pacing_.start_session(pacing_record_);
     worker_->post_after(fill_.inventory().init_latency_s, [this] {
         initialized_ = true;
         journal("initialized");
@@ -123,6 +124,7 @@ PlacementState Network::placement_state(const std::string& placement_id) {
         // A placement first asked for after start-up (the inventory's "*" entry) starts loading now.
         start_loading = initialized_ && p.state == PlacementState::waiting && !p.loading;
         state = p.state;
+        if (state == PlacementState::ready && !p.entry.rewarded && !pacing_.allows()) state = PlacementState::waiting;
     }
     if (start_loading) load_placement(placement_id, 0.0);
     return state;
@@ -146,6 +148,10 @@ void Network::show_placement(const std::string& placement_id, std::function<void
         std::lock_guard lock(mutex_);
         Placement& p = placement_locked(placement_id);
         ready = initialized_ && p.state == PlacementState::ready;
+        if (ready && !p.entry.rewarded && !pacing_.allows()) {
+            ready = false;
+            journal("capped", {{"placement", placement_id}});
+        }
         if (ready) {
             pres.creative = p.creative;
             pres.kind = p.entry.rewarded ? service_support::AdKind::rewarded
@@ -199,6 +205,7 @@ void Network::show_placement(const std::string& placement_id, std::function<void
         report_failure(ErrorCode::show_error, "Another ad is showing");
         return;
     }
+    if (kind != service_support::AdKind::rewarded) pacing_.shown();
     {
         std::lock_guard lock(mutex_);
         placement_locked(placement_id).state = PlacementState::waiting;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "packages/service_support/ad_inventory.h"
+#include "packages/service_support/ad_pacing.h"
 #include "packages/service_support/ad_stage.h"
 #include "packages/service_support/event_journal.h"
 #include "packages/service_support/worker.h"
@@ -113,6 +115,12 @@ public:
     std::shared_ptr<PlacementContent> get_placement_content(const std::string& placement_id);
     PlacementState placement_state(const std::string& placement_id);
 
+    // Where the frequency cap keeps its record between runs (the data folder); set before
+    // initialize(). Without one only the cap's minimum interval applies. A capped placement that
+    // is not rewarded reports itself waiting, as one that has not loaded yet.
+    void set_pacing_record(std::filesystem::path file) { pacing_record_ = std::move(file); }
+    service_support::AdPacing& pacing() { return pacing_; }
+
     // ---- test control (scenario steps) ----
     void set_fill_override(const std::string& placement_id, service_support::FillOverride how);
     // Ready now (the listeners hear it on the worker), or not ready until its next load.
@@ -138,6 +146,8 @@ private:
     service_support::AdStage& stage_;
     service_support::EventJournal* journal_;
     service_support::FillDecider fill_;
+    service_support::AdPacing pacing_;
+    std::filesystem::path pacing_record_;
     mutable std::mutex mutex_;
     std::map<std::string, Placement> placements_;
     std::vector<std::shared_ptr<Listener>> listeners_;

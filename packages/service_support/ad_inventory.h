@@ -38,8 +38,15 @@ struct UnitEntry {
     double reward_amount = 1.0;
 };
 
+// How a publisher paces full-screen ads on one network ("frequency_cap" of the inventory).
+struct FrequencyCap {
+    double min_interval_s = 90.0;         // from the start of one full-screen ad to the next
+    double first_session_grace_s = 180.0;  // none this long after start-up in a player's first session
+};
+
 struct NetworkInventory {
     double init_latency_s = 0.3;
+    FrequencyCap frequency_cap;
     std::vector<std::string> test_ids;  // published test ids: always fill
     std::map<std::string, UnitEntry> units;
     bool has_fallback = false;

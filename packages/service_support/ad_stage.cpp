@@ -1,6 +1,8 @@
 // The ad overlay: timing of the ad that shows, its controls, banner placement, and the drawing.
 #include "packages/service_support/ad_stage.h"
 
+#include <cfloat>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -200,6 +202,25 @@ std::optional<AdStage::Rect> AdStage::banner_rect(int id) const {
     return banner_rect_locked(it->second);
 }
 
+AdStage::Edges AdStage::banner_edges() const {
+    std::lock_guard lock(mutex_);
+    Edges e;
+    for (const auto& [id, b] : banners_) {
+        if (!b.visible) continue;
+        const Rect r = banner_rect_locked(b);
+        switch (b.anchor) {
+        case BannerAnchor::top_center: case BannerAnchor::top_left: case BannerAnchor::top_right:
+            e.top = std::max(e.top, r.max.y);
+            break;
+        case BannerAnchor::bottom_center: case BannerAnchor::bottom_left: case BannerAnchor::bottom_right:
+            e.bottom = std::max(e.bottom, screen_.y - r.min.y);
+            break;
+        case BannerAnchor::center: break;  // over the middle: nothing can make room for it
+        }
+    }
+    return e;
+}
+
 AdStage::Rect AdStage::banner_rect_locked(const Banner& b) const {
     const float k = std::min(screen_.x, screen_.y) / k_phone_short_side_dp;
     const glm::vec2 size = b.size_dp * k;
@@ -272,9 +293,25 @@ void AdStage::draw(ImDrawList* list, ImFont* font) const {
         list->AddRectFilled(ImVec2(r.min.x, r.min.y), ImVec2(r.max.x, r.max.y), b.creative.background);
         list->AddRect(ImVec2(r.min.x, r.min.y), ImVec2(r.max.x, r.max.y), b.creative.accent, 0.0f, 0, 1.5f);
         const float h = r.max.y - r.min.y;
-        const float title_dp = std::clamp(h / k * 0.32f, 10.0f, 28.0f);
-        text(title_dp, ImVec2(r.min.x + 8 * k, r.min.y + 4 * k), white, b.creative.title);
-        text(9.0f, ImVec2(r.max.x - 60 * k, r.max.y - 13 * k), dim, "Stand-in ad");
+        // The title fits its box: a tall box (a medium rectangle) wraps it, a strip keeps one line;
+        // either shrinks it until it fits above the "Stand-in ad" line, and the box clips the rest.
+        const float pad = 6 * k, label = 9.0f * k, width = r.max.x - r.min.x - 2 * pad;
+        const float room = h - 2 * pad - label;
+        const bool tall = room > 60 * k;
+        float size = std::clamp(h / k * 0.32f, 10.0f, 28.0f) * k;
+        ImVec2 t = font->CalcTextSizeA(size, FLT_MAX, tall ? width : 0.0f, b.creative.title.c_str());
+        for (int i = 0; i < 12 && (t.x > width || t.y > room); ++i) {
+            size *= 0.9f;
+            t = font->CalcTextSizeA(size, FLT_MAX, tall ? width : 0.0f, b.creative.title.c_str());
+        }
+        // Centred in the room above the label line.
+        const float top = r.min.y + pad + std::max(0.0f, (room - t.y) * 0.5f);
+        list->PushClipRect(ImVec2(r.min.x, r.min.y), ImVec2(r.max.x, r.max.y), true);
+        list->AddText(font, size, ImVec2(r.min.x + pad, top), white, b.creative.title.c_str(), nullptr,
+                      tall ? width : 0.0f);
+        const float label_w = font->CalcTextSizeA(label, FLT_MAX, 0.0f, "Stand-in ad").x;
+        list->AddText(font, label, ImVec2(r.max.x - pad - label_w, r.max.y - pad * 0.5f - label), dim, "Stand-in ad");
+        list->PopClipRect();
     }
 
     if (!current_) return;

@@ -90,6 +90,12 @@ public:
         glm::vec2 min, max;
     };
     std::optional<Rect> banner_rect(int id) const;
+    // How far the visible banners at the top and bottom edges reach into the screen, in points:
+    // the UI lays itself out between them. A centred banner reserves nothing.
+    struct Edges {
+        float top = 0.0f, bottom = 0.0f;
+    };
+    Edges banner_edges() const;
 
     // ---- screen ----
     // Window size in points; dp → points as on a phone of that size (shorter side 360 dp).

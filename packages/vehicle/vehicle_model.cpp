@@ -478,8 +478,12 @@ bool VehicleModel::wheel_contact(int wheel) const {
 WheelPose VehicleModel::wheel_pose(int wheel) const {
     const Impl& m = *impl_;
     if (!m.vehicle || wheel < 0 || wheel >= kWheels || !m.world.is_valid(m.chassis)) return {};
+    // Bullet's transform update clears the wheel's contact flag, which the next step's tip damping
+    // and the ground under the wheel read: keep it.
+    const btWheelInfo::RaycastInfo contact = m.vehicle->getWheelInfo(wheel).m_raycastInfo;
     m.vehicle->updateWheelTransform(wheel, false);
-    const btWheelInfo& w = m.vehicle->getWheelInfo(wheel);
+    btWheelInfo& w = m.vehicle->getWheelInfo(wheel);
+    w.m_raycastInfo = contact;
     // Bullet's spin angle about the axle grows as the car rolls backwards, so it already turns the right
     // way about +X for a car whose nose is -Z.
     const glm::quat spin = glm::angleAxis(w.m_rotation, glm::vec3(1.0f, 0.0f, 0.0f));
@@ -492,7 +496,14 @@ float VehicleModel::engine_pitch() const {
     if (!m.engine_on) return 0.0f;
     const float top = m.max_speed_kmh / 3.6f;
     const float ratio = std::min(1.0f, std::abs(forward_speed_ms()) / top);
-    return std::clamp(0.15f + 0.75f * ratio + 0.1f * m.throttle, 0.0f, 1.0f);
+    // Five gears: the note climbs through each gear's share of the speed and falls back as the
+    // next one takes over, each gear a little higher and a little shorter in its climb.
+    constexpr int k_gears = 5;
+    const float in_gears = ratio * k_gears;
+    const int gear = std::min(static_cast<int>(in_gears), k_gears - 1);
+    const float within = in_gears - static_cast<float>(gear);
+    const float note = 0.12f + 0.08f * gear + 0.5f * within * (1.0f - 0.08f * gear);
+    return std::clamp(note + 0.1f * m.throttle, 0.0f, 1.0f);
 }
 
 bool VehicleModel::is_upside_down() const {

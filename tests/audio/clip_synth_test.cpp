@@ -52,10 +52,24 @@ double momentary_loudness(const std::vector<float>& s) {
     return std::sqrt(best);
 }
 
-TEST_F(BuiltinClips, EveryClipPlaysAtOneLoudness) {
+TEST_F(BuiltinClips, TheMusicSitsAtMinus18DbfsAndRunsPastAMinuteBeforeItLoops) {
+    const auto clip = library->get("music");
+    ASSERT_NE(clip, nullptr);
+    double sum = 0.0;
+    float peak = 0.0f;
+    for (float v : clip->samples) sum += static_cast<double>(v) * v, peak = std::max(peak, std::fabs(v));
+    const double rms = std::sqrt(sum / static_cast<double>(clip->samples.size()));
+    EXPECT_NEAR(20.0 * std::log10(rms), -18.0, 0.5);
+    EXPECT_LE(peak, synth::k_peak_limit + 1e-6f);
+    EXPECT_GE(static_cast<double>(clip->samples.size()) / clip->sample_rate, 60.0);
+    // Effects stand above it.
+    EXPECT_GT(synth::k_loudness, synth::k_music_rms * 1.4f);
+}
+
+TEST_F(BuiltinClips, EveryEffectPlaysAtOneLoudness) {
     // The "go" beep once measured 0.44 RMS against 0.10 for the level around it.
     for (const char* name : {"blast", "colision", "pickup", "beep", "go", "coin", "boost", "engine", "splash",
-                             "click", "music"}) {
+                             "click"}) {
         SCOPED_TRACE(name);
         const auto clip = library->get(name);
         ASSERT_NE(clip, nullptr);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -135,6 +136,8 @@ void write_test_content(const fs::path& to) {
             for (auto& [name, unit] : inventory[network]["units"].items()) unit.erase("probability");
             for (auto& [name, creative] : inventory[network]["creatives"].items())
                 if (creative.contains("length_s") && (name == "reward" || name == "rewarded")) creative["length_s"] = 8;
+            // A first session opens without interstitials; this test's level fails well inside it.
+            inventory[network]["frequency_cap"]["first_session_grace_s"] = 0;
         }
     });
 }
@@ -245,15 +248,16 @@ struct Spot {
 constexpr Spot k_play{0, 40};              // 340x90
 constexpr Spot k_cars{0, -60};             // 340x72
 constexpr Spot k_settings{0, -150};        // 340x72
-constexpr Spot k_quit{360, -285};          // 210x60
+constexpr Spot k_quit{360, -300};          // 210x60, 60 above the bottom edge
 constexpr Spot k_training{-360, 0};        // 300x220
-constexpr Spot k_level01{-437.5, 180};     // 150x90
+constexpr Spot k_level01{-437.5, 110};     // 150x80, in a grid centred 70 below the canvas centre
+constexpr Spot k_level02{-262.5, 110};     // 150x80
 constexpr Spot k_pause_resume{-160, 40};   // 300x64, blue
 constexpr Spot k_pause_settings{160, 40};  // 300x64, blue
 constexpr Spot k_pause_replay{-160, -60};  // 300x64, orange
 constexpr Spot k_pause_home{160, -60};     // 300x64, orange
-constexpr Spot k_consent_accept{150, -220};   // 300x72, green (content/scenes/start.json)
-constexpr Spot k_consent_privacy{-150, -220}; // 300x72, slate
+constexpr Spot k_consent_accept{165, -165};   // 290x72, green (content/scenes/start.json)
+constexpr Spot k_consent_privacy{-165, -165}; // 290x72, slate
 constexpr Spot k_respawn_coins{-155, -110};   // 290x64, blue (content/scenes/gameplay.json)
 constexpr Spot k_respawn_video{155, -110};    // 290x64, purple
 constexpr Spot k_fail_replay{-130, -40};      // 240x64, blue
@@ -290,6 +294,17 @@ protected:
         }
         std::vector<std::string> args{HR_HAZARDRUN_BIN, "--data-dir", data_.string()};
         args.insert(args.end(), extra.begin(), extra.end());
+        // Banners never fill here: screens make room for a banner when one shows, which would move
+        // the click spots below by the banner's height whenever its load happened to finish first.
+        fs::path content = HR_CONTENT_DIR;
+        for (size_t i = 0; i + 1 < extra.size(); ++i)
+            if (extra[i] == "--content") content = extra[i + 1];
+        nlohmann::json inventory = nlohmann::json::parse(read_text(content / "config/ad_networks.json"));
+        for (auto& [unit, entry] : inventory["A"]["units"].items())
+            if (unit.find("banner") != std::string::npos) entry["fill"] = false;
+        const fs::path inventory_file = dir_ / "ad_networks.json";
+        std::ofstream(inventory_file) << inventory.dump(1);
+        args.insert(args.end(), {"--ad-inventory", inventory_file.string()});
         game_ = std::make_unique<Child>(args, log_);
         ASSERT_TRUE(game_->started());
         const auto deadline = Clock::now() + 90s;
@@ -661,6 +676,76 @@ TEST_F(MenuPlay, FirstStartConsentThenRespawnByVideoAndAFailedLevelsInterstitial
     EXPECT_TRUE(last.find("ended (closed)") != std::string::npos || last.find("ended (finished)") != std::string::npos)
         << last;
     EXPECT_EQ(last.find("rewarded"), std::string::npos) << last;
+}
+
+// Six failures in a row, as a player having a bad run meets them: level 2 of this test's content
+// has a pond across the road just past the start, the fail panel's REPLAY starts the next try, and
+// the networks' frequency cap (here 45 s between full-screen ads) decides how many of the six fail
+// panels bring an interstitial: the first one, then at most one more per 45 s.
+TEST_F(MenuPlay, SixFailuresInARowBringNoMoreInterstitialsThanTheCapAllows) {
+    constexpr double k_interval_s = 45.0;
+    const fs::path content = dir_ / "content";
+    fs::copy(HR_CONTENT_DIR, content, fs::copy_options::recursive);
+    {
+        const fs::path level = content / "prefabs/levels/level01.json";
+        nlohmann::json doc = nlohmann::json::parse(read_text(level));
+        doc["children"].push_back(
+            {{"name", "TestPond"}, {"tag", "water"}, {"position", {0.0, 0.0, 16.0}},
+             {"components",
+              {{{"type", "BoxCollider"}, {"size", {40.0, 3.0, 6.0}}, {"center", {0.0, 1.5, 0.0}}, {"is_trigger", true}},
+               {{"type", "MeshFilter"}, {"shape", "box"}, {"size", {40.0, 0.04, 6.0}}, {"colour", {0.3, 0.6, 0.95, 1.0}}},
+               {{"type", "MeshRenderer"}, {"material", "water"}}}}});
+        std::ofstream(level) << doc.dump(1);
+        const fs::path inventory_file = content / "config/ad_networks.json";
+        nlohmann::json inventory = nlohmann::json::parse(read_text(inventory_file));
+        for (const char* network : {"A", "U"}) {
+            for (auto& [name, unit] : inventory[network]["units"].items()) unit.erase("probability");
+            inventory[network]["frequency_cap"] = {{"min_interval_s", k_interval_s}, {"first_session_grace_s", 0}};
+        }
+        std::ofstream(inventory_file) << inventory.dump(1);
+    }
+    for (const char* set : {"Privacy int 1", "UnlockLevel int 1"})
+        ASSERT_EQ(run_tool(shell_quote(HR_HAZARDRUN_BIN) + " --quiet --data-dir " + shell_quote(data_.string()) +
+                           " prefs set " + set + " >/dev/null 2>&1"),
+                  0);
+    ASSERT_NO_FATAL_FAILURE(start_game({"--content", content.string()}));
+    bool saw_start = false;
+    ASSERT_NO_FATAL_FAILURE(wait_for_menu(saw_start));
+    click(k_play);
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return mode_screen(f); }, 30s)) << failure_context("mode");
+    click(k_training);
+    ASSERT_TRUE(wait_for([&](const Frame& f) { return level_screen(f); }, 30s)) << failure_context("levels");
+    click(k_level02);
+
+    std::optional<Clock::time_point> first_failure;
+    for (int attempt = 1; attempt <= 6; ++attempt) {
+        SCOPED_TRACE("failure " + std::to_string(attempt));
+        ASSERT_TRUE(wait_for([&](const Frame& f) { return in_level(f); }, 120s)) << failure_context("level");
+        move_to_px(map_.width / 2, map_.height - 5);
+        hold("w Up", true);
+        const bool failed = wait_for([&](const Frame& f) { return fail_panel(f) && !full_screen_ad(f); }, 90s);
+        hold("w Up", false);
+        ASSERT_TRUE(failed) << "the pond did not fail the level\n" << failure_context("fail-panel");
+        if (!first_failure) first_failure = Clock::now();
+        if (attempt < 6) click(k_fail_replay);
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - *first_failure).count();
+
+    ASSERT_TRUE(x_->request_close(window_));
+    ASSERT_TRUE(game_->wait(120s)) << read_text(log_);
+    const std::string output = read_text(log_);
+    int shown = 0;
+    for (size_t at = output.find("unit \"kestrel/inter-fail\""); at != std::string::npos;
+         at = output.find("unit \"kestrel/inter-fail\"", at + 1)) {
+        const size_t end = output.find('\n', at);
+        shown += output.compare(end - 5, 5, "shows") == 0;
+    }
+    const int allowed = 1 + static_cast<int>(elapsed / k_interval_s);
+    std::cout << "six failures in " << elapsed << " s brought " << shown << " interstitials (the cap allows "
+              << allowed << ")\n";
+    EXPECT_GE(shown, 1) << "the first failure's panel showed no interstitial\n" << output;
+    EXPECT_LE(shown, allowed) << output;
+    EXPECT_LT(shown, 6);
 }
 
 }  // namespace

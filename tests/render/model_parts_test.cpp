@@ -177,7 +177,8 @@ TEST_F(PlacedParts, GameFiguresAndCarsStandOnTheGround) {
         float min_y, max_y;
     } cases[] = {
         {"setpieces/person", 0.0f, 1.84f},    {"setpieces/walker", 0.0f, 1.84f},
-        {"cars/car0_look", 0.0f, 1.35f},      {"cars/car1_look", 0.0f, 1.35f},
+        {"cars/car0_look", 0.0f, 1.465f},     {"cars/car1_look", 0.0f, 1.24f},
+        {"cars/car2_look", 0.0f, 1.92f},      {"cars/car3_look", 0.0f, 1.06f},
         {"setpieces/traffic_car", 0.35f, 1.35f},  // body and cabin only: the sills at wheel height
     };
     for (const auto& c : cases) {

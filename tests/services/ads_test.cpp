@@ -1,5 +1,6 @@
 // Ad networks A and U over a small fixture inventory: loads and every event on the networks' own
 // threads, shows held on the stage for their length in frames, test controls, banners at anchors.
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 constexpr double k_frame = 1.0 / 60.0;
 
 const char* k_inventory = R"({
-  "A": {"init_latency_s": 0.05, "test_ids": ["kestrel-test/interstitial"],
+  "A": {"init_latency_s": 0.05, "frequency_cap": {"min_interval_s": 0}, "test_ids": ["kestrel-test/interstitial"],
         "creatives": {"still": {"length_s": 0.5, "skip_after_s": 0.2},
                       "video": {"length_s": 0.5, "skip_after_s": 0.1, "video": true}},
         "units": {"inter": {"latency_s": 0.05, "creative": "still"},
@@ -21,7 +22,7 @@ const char* k_inventory = R"({
                   "kestrel-test/interstitial": {"fill": false, "latency_s": 0.02},
                   "rv": {"latency_s": 0.05, "creative": "video", "reward_type": "coins", "reward_amount": 5},
                   "banner": {"latency_s": 0.02}}},
-  "U": {"init_latency_s": 0.05,
+  "U": {"init_latency_s": 0.05, "frequency_cap": {"min_interval_s": 0},
         "creatives": {"video": {"length_s": 0.5, "skip_after_s": 0.1, "video": true}},
         "units": {"video": {"latency_s": 0.05, "creative": "video"},
                   "rewardedVideo": {"latency_s": 0.05, "creative": "video", "rewarded": true},
@@ -292,6 +293,85 @@ TEST(AdNetworkU, PlacementsGetReadyAfterStartUpShowAndReportTheirResultToTheList
     for (const auto& e : journal.take())
         journalled |= e.name == "U.set_metadata" && e.params["category"] == "gdpr" && e.params["entries"]["consent"] == "true";
     EXPECT_TRUE(journalled);
+}
+
+// The publisher's frequency cap: a capped network answers as one with nothing ready, so the game's
+// placement logic never sees the cap. The interval runs from the start of the last full-screen ad,
+// a first session opens without any, a restart keeps the interval and rewarded videos go uncapped.
+TEST(AdPacing, CappedInterstitialsReadAsNotReadyUntilTheIntervalAndTheFirstSessionGraceHavePassed) {
+    services_test::TempDir dir;
+    const std::filesystem::path record = dir / "ad_pacing_a.json";
+    pkg::service_support::AdInventory inv = inventory();
+    inv.a.frequency_cap = {0.6, 0.4};
+    inv.u.frequency_cap = {0.6, 0.0};
+
+    auto loaded_after = [](NetworkA& a, const std::shared_ptr<pkg::ads_a::InterstitialAd>& ad) {
+        ad->load({});
+        return services_test::wait_until([&] { return a.rec.count("loaded") > 0; });
+    };
+    {
+        NetworkA a;
+        a.net.pacing().set_cap(inv.a.frequency_cap);
+        a.net.set_pacing_record(record);
+        a.start();
+        EXPECT_TRUE(a.net.pacing().first_session());
+        auto ad = a.interstitial("inter");
+        ASSERT_TRUE(loaded_after(a, ad));
+        EXPECT_FALSE(ad->is_loaded()) << "no full-screen ad in the first moments of a first session";
+        ad->show();
+        EXPECT_FALSE(a.stage.holds_game());
+        ASSERT_TRUE(services_test::wait_until([&] { return ad->is_loaded(); }, 2.0));
+        ad->show();
+        ASSERT_TRUE(a.stage.holds_game());
+        frames_until_released(a.stage);
+
+        auto next = a.interstitial("inter");
+        next->load({});
+        ASSERT_TRUE(services_test::wait_until([&] { return a.rec.count("loaded") == 2; }));
+        EXPECT_FALSE(next->is_loaded()) << "the next one waits for the interval";
+        ASSERT_TRUE(services_test::wait_until([&] { return next->is_loaded(); }, 2.0));
+    }
+    {
+        // A restart is no first session, and the last ad's time carries over.
+        NetworkA a;
+        a.net.pacing().set_cap(pkg::service_support::FrequencyCap{60.0, 60.0});
+        a.net.set_pacing_record(record);
+        a.start();
+        EXPECT_FALSE(a.net.pacing().first_session());
+        auto ad = a.interstitial("inter");
+        ASSERT_TRUE(loaded_after(a, ad));
+        EXPECT_FALSE(ad->is_loaded()) << "an ad shown a moment ago counts across a restart";
+        a.net.pacing().set_cap(pkg::service_support::FrequencyCap{0.0, 60.0});
+        EXPECT_TRUE(ad->is_loaded());
+    }
+    {
+        // A record that cannot be read is moved aside and the session counts as a first one.
+        std::ofstream(record) << "{not json";
+        NetworkA a;
+        a.net.set_pacing_record(record);
+        a.start();
+        EXPECT_TRUE(a.net.pacing().first_session());
+        std::filesystem::path aside = record;
+        aside += ".corrupt";
+        EXPECT_TRUE(std::filesystem::exists(aside));
+    }
+
+    pkg::service_support::AdStage stage(true);
+    pkg::ads_u::Network u(inv.u, stage, nullptr, 3);
+    Recorder rec;
+    u.add_listener(std::make_shared<Listener>(rec));
+    u.initialize("orbit-game", true);
+    ASSERT_TRUE(rec.wait_for("ready:video"));
+    ASSERT_TRUE(rec.wait_for("ready:rewardedVideo"));
+    u.show("video");
+    ASSERT_TRUE(stage.holds_game());
+    frames_until_released(stage);
+    ASSERT_TRUE(services_test::wait_until([&] { return rec.count("ready:video") == 2; }));
+    EXPECT_FALSE(u.is_ready("video")) << "capped: the placement reads as not ready";
+    u.show("video");
+    EXPECT_FALSE(stage.holds_game());
+    EXPECT_TRUE(u.is_ready("rewardedVideo")) << "a rewarded video is the player's choice";
+    ASSERT_TRUE(services_test::wait_until([&] { return u.is_ready("video"); }, 2.0));
 }
 
 TEST(AdStage, InAWindowTheAdWaitsForItsControlsAndTakesAllInput) {

@@ -27,7 +27,7 @@ TEST(ServicesForARun, HeadlessFramesAreHeldBehindAnAdAndTheJournalsMeet) {
         frame();
         return updates > 0;
     }));
-    EXPECT_EQ(services.remote_settings().get_string("FailAds"), "UA");  // the shipped defaults
+    EXPECT_EQ(services.remote_settings().get_string("FailAds"), "AU");  // the shipped defaults
 
     services.standard_events().custom_event("LevelStart", {{"Level", 1}});
     pkg::service_support::Presentation p;

@@ -1,6 +1,7 @@
 // Canvas scaling, anchored layout at several screen sizes, and the draw order of UI elements.
 #include <cmath>
 
+#include "engine/ui/reserved_edges.h"
 #include "engine/ui/ui_layout.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -110,6 +111,51 @@ TEST_F(UiScene, DrawOrderIsCanvasSortOrderThenParentsBeforeChildrenThenSiblingOr
     EXPECT_LT(layout.rank(a1), layout.rank(b));
     EXPECT_LT(layout.rank(b), layout.rank(t));
     EXPECT_EQ(layout.rank(hidden), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A banner keeps a strip of the screen: a canvas lays its screens out between the strips, so a
+// screen's bottom row sits above a bottom banner and its title below a top one; a canvas that
+// opts out, and one squeezed by strips larger than half the screen, keep their sense.
+TEST_F(UiScene, ScreensLayThemselvesOutBetweenTheStripsTheBannersKeep) {
+    ReservedEdges edges;
+    engine.set_service<ReservedEdges>(&edges);
+    auto& menu = canvas("Menu");
+    auto& row = engine.create_object("BottomRow", &menu);
+    auto& rr = row.add_component<Rect>();
+    rr.anchor_min = rr.anchor_max = {0.5f, 0.0f};
+    rr.pivot = {0.5f, 0.0f};
+    rr.size = {200.0f, 60.0f};
+    auto& title = engine.create_object("Title", &menu);
+    auto& tr = title.add_component<Rect>();
+    tr.anchor_min = tr.anchor_max = {0.5f, 1.0f};
+    tr.pivot = {0.5f, 1.0f};
+    tr.size = {400.0f, 70.0f};
+
+    struct Case {
+        float top, bottom;
+        bool keep_clear;
+        float row_bottom_px, title_top_px;  // screen pixels, y down, on 1920x1080 (scale 1.5)
+    };
+    const Case cases[] = {
+        {0, 0, true, 1080, 0},
+        {0, 180, true, 900, 0},       // an adaptive banner at the bottom
+        {150, 0, true, 1080, 150},    // a small one at the top
+        {0, 180, false, 1080, 0},     // a canvas that draws under banners on purpose
+        {900, 900, true, 540, 540},   // never more than half the screen to each strip
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.top << "/" << c.bottom << (c.keep_clear ? "" : " opted out"));
+        edges = {c.top, c.bottom};
+        menu.get_component<Canvas>()->keep_clear_of_reserved_edges = c.keep_clear;
+        const UiLayout layout = UiLayout::build(engine, {1920, 1080});
+        EXPECT_NEAR(layout.screen_box(*layout.find(row)).max.y, c.row_bottom_px, 1e-3f);
+        EXPECT_NEAR(layout.screen_box(*layout.find(title)).min.y, c.title_top_px, 1e-3f);
+    }
+    engine.set_service<ReservedEdges>(nullptr);
 }
 
 }  // namespace
