@@ -11,6 +11,7 @@
 #include "app/watched_objects.h"
 #include "engine/core/engine.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/ui_system.h"
 #include "game/state/prefs.h"
 
 namespace app {
@@ -56,7 +57,8 @@ std::string leaf(const std::string& path) {
 
 }  // namespace
 
-AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_seconds) {
+AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_seconds,
+                              std::function<pkg::vehicle::VehicleInput(pkg::vehicle::Autopilot&, float)> pilot_driver) {
     AutopilotReport report;
     report.level_number = level_number;
     engine::Engine& e = game.engine();
@@ -68,6 +70,9 @@ AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_s
     DrivingDriver driver(game);
     driver.set_ready_object(cfg.ready_object);
     driver.set_autopilot(true);
+    if (pilot_driver) driver.set_pilot_driver(std::move(pilot_driver));
+    // Headless, nobody sees the UI and the autopilot drives through the car, not the panels.
+    if (e.headless()) game.ui().set_unseen(true);
 
     if (!game.start_scene("GamePlay")) {
         report.failed = true;

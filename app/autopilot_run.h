@@ -1,7 +1,14 @@
 // A whole level driven by the autopilot, headless: `hazardrun --headless --autopilot --level N`.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "packages/vehicle/vehicle_params.h"
+
+namespace pkg::vehicle {
+class Autopilot;
+}
 
 namespace app {
 
@@ -22,7 +29,9 @@ struct AutopilotReport {
 
 // Stores "CurrentLevel" = level_number - 1, loads "GamePlay" and drives the active car along the active
 // course line until the level is complete, failed, or max_game_seconds of game time have passed.
-AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_seconds);
+// `driver`, when given, plays the autopilot's output its own way (see app/difficulty.h).
+AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_seconds,
+                              std::function<pkg::vehicle::VehicleInput(pkg::vehicle::Autopilot&, float)> driver = {});
 
 // A few lines for the console: the outcome and why, then intro, checkpoints, coins, damage and the
 // unlocked level.

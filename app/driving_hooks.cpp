@@ -113,7 +113,8 @@ void DrivingDriver::input(engine::Engine& e) {
             return r && r->resetting();
         };
     }
-    c->set_input_override(pilot_->update(e.time().delta_time));
+    const float dt = e.time().delta_time;
+    c->set_input_override(pilot_driver_ ? pilot_driver_(*pilot_, dt) : pilot_->update(dt));
 }
 
 std::optional<VehicleInput> driving_input_from_json(const nlohmann::json& j) {

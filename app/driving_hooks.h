@@ -1,6 +1,7 @@
 // Scripted driving for headless runs: a fixed input or the autopilot on the active car, each frame.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ public:
     // The autopilot waits while this object (a path, as in the game configuration) exists and is
     // inactive; empty: always ready.
     void set_ready_object(std::string path) { ready_object_ = std::move(path); }
+    // Plays the autopilot through this instead of taking its output as it is (simulated drivers).
+    void set_pilot_driver(std::function<pkg::vehicle::VehicleInput(pkg::vehicle::Autopilot&, float)> driver) {
+        pilot_driver_ = std::move(driver);
+    }
 
     pkg::vehicle::VehicleController* car() const;
     const pkg::vehicle::Autopilot* pilot() const { return pilot_.get(); }
@@ -59,6 +64,7 @@ private:
     engine::ComponentRef<pkg::vehicle::VehicleController> car_;
     engine::ComponentRef<pkg::vehicle::CourseLine> line_;
     std::unique_ptr<pkg::vehicle::Autopilot> pilot_;
+    std::function<pkg::vehicle::VehicleInput(pkg::vehicle::Autopilot&, float)> pilot_driver_;
 };
 
 // {"throttle", "brake", "steer", "handbrake", "nitro"}, any missing field 0 or false; null or {} is

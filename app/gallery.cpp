@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -227,6 +228,14 @@ int run_gallery(const std::filesystem::path& dir, GameApp& game, const GalleryOp
         spdlog::error("gallery: {}", error);
         return 1;
     }
+    // The difficulty table that `hazardrun difficulty --write` put on the page stays on the new one.
+    std::string difficulty = "<!-- difficulty -->\n<!-- /difficulty -->\n";
+    if (std::ifstream old{dir / "index.html"}) {
+        const std::string text{std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>()};
+        const auto a = text.find("<!-- difficulty -->"), b = text.find("<!-- /difficulty -->");
+        if (a != std::string::npos && b != std::string::npos && b > a)
+            difficulty = text.substr(a, b - a) + "<!-- /difficulty -->\n";
+    }
     // The page shows the sheet's own cells, so it works with the sheet alone; each cell links the shot.
     std::ofstream html(dir / "index.html");
     html << "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Hazard Run: the levels</title>\n<style>\n"
@@ -252,7 +261,7 @@ int run_gallery(const std::filesystem::path& dir, GameApp& game, const GalleryOp
         }
         html << "<td>" << r.max_draw_calls << "</td><td>" << r.max_triangles << "</td></tr>\n";
     }
-    html << "</table>\n</body></html>\n";
+    html << "</table>\n" << difficulty << "</body></html>\n";
     if (!html) {
         spdlog::error("gallery: cannot write {}", (dir / "index.html").string());
         return 1;

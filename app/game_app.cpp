@@ -26,6 +26,7 @@
 #include "game/state/prefs.h"
 #include "engine/anim/register.h"
 #include "engine/audio/audio_components.h"
+#include "engine/fx/particle_settings.h"
 #include "engine/fx/register.h"
 #include "engine/physics/scene_physics.h"
 #include "engine/render/scene_components.h"
@@ -172,6 +173,12 @@ void GameApp::create_services() {
     physics_ = std::make_unique<engine::physics::PhysicsSystem>(e);
     try {
         physics_->configure(*loader_->read("config/physics.json"));
+    } catch (const engine::io::ContentError& err) {
+        spdlog::error("{}", err.what());
+    }
+    // Before any scene is read: particle settings in scenes may start from a preset.
+    try {
+        engine::fx::load_particle_presets(*loader_->read("config/particle_presets.json"), "config/particle_presets.json");
     } catch (const engine::io::ContentError& err) {
         spdlog::error("{}", err.what());
     }
@@ -361,7 +368,9 @@ void GameApp::ensure_outside_services() {
 void GameApp::destroy_outside_services() {
     if (!services_) return;
     engine_->set_service<game::OutsideServices>(nullptr);
-    // Beacon tasks still running hold their continuations: let them end with the service there.
+    // Beacon tasks still running hold their continuations: let them end with the service there,
+    // without waiting for the network (a fetch in flight is cut short).
+    services_->beacon().cancel_transfers();
     game::settle_beacon_tasks(3.0);
     services_.reset();
     outside_.reset();

@@ -33,6 +33,9 @@ public:
         const Json& doc = prefab(name);
         count(doc, out.components, name, 0);
         out.length = course_length(doc);
+        out.height_range = course_height_range(doc);
+        if (doc.contains("_theme") && doc["_theme"].is_string()) out.theme = doc["_theme"].get<std::string>();
+        if (doc.contains("_course") && doc["_course"].is_string()) out.shape = doc["_course"].get<std::string>();
         return out;
     }
 
@@ -81,6 +84,34 @@ private:
         return 0.0;
     }
 
+    // The first CourseLine's points, or null when the level has none.
+    static const Json* course_points(const Json& o) {
+        if (!o.is_object()) return nullptr;
+        if (auto cs = o.find("components"); cs != o.end() && cs->is_array())
+            for (const Json& c : *cs)
+                if (c.value("type", "") == "CourseLine" && c.contains("points") && c["points"].is_array())
+                    return &c["points"];
+        if (auto ch = o.find("children"); ch != o.end() && ch->is_array())
+            for (const Json& c : *ch)
+                if (const Json* p = course_points(c)) return p;
+        return nullptr;
+    }
+
+    static double course_height_range(const Json& o) {
+        const Json* points = course_points(o);
+        if (!points) return 0.0;
+        double lo = 0.0, hi = 0.0;
+        bool any = false;
+        for (const Json& p : *points) {
+            if (!p.is_array() || p.size() < 3 || !p[1].is_number()) continue;
+            const double y = p[1].get<double>();
+            lo = any ? std::min(lo, y) : y;
+            hi = any ? std::max(hi, y) : y;
+            any = true;
+        }
+        return hi - lo;
+    }
+
     static double polyline_length(const Json& points) {
         double total = 0.0;
         for (size_t i = 1; i < points.size(); ++i) {
@@ -101,10 +132,15 @@ private:
     std::map<std::string, Json> cache_;
 };
 
-void write_table(const std::vector<LevelSummary>& levels, std::ostream& out) {
+void write_table(const std::vector<LevelSummary>& levels, const std::vector<double>& seconds, std::ostream& out) {
     for (const LevelSummary& l : levels) {
         out << "Level " << std::setw(2) << l.level << "  " << std::fixed << std::setprecision(0) << std::setw(4)
-            << l.length << " m ";
+            << l.length << " m";
+        if (!l.theme.empty()) out << "  " << l.theme << ", " << l.shape;
+        out << ", " << std::setprecision(1) << l.height_range << " m up and down";
+        const size_t i = static_cast<size_t>(l.level - 1);
+        if (i < seconds.size() && seconds[i] >= 0.0) out << ", autopilot " << seconds[i] << " s";
+        out << std::setprecision(0);
         int total = 0;
         for (const auto& [name, n] : l.components) total += n;
         out << " " << total << " components:";
@@ -122,7 +158,8 @@ std::vector<LevelSummary> summarise_levels(const std::filesystem::path& content_
     return out;
 }
 
-int run_levels_report(const std::filesystem::path& content_dir, bool json, std::ostream& out) {
+int run_levels_report(const std::filesystem::path& content_dir, bool json, std::ostream& out,
+                      const std::vector<double>& autopilot_seconds) {
     std::vector<LevelSummary> levels;
     try {
         levels = summarise_levels(content_dir);
@@ -131,14 +168,24 @@ int run_levels_report(const std::filesystem::path& content_dir, bool json, std::
         return 1;
     }
     if (!json) {
-        write_table(levels, out);
+        write_table(levels, autopilot_seconds, out);
         return 0;
     }
     Json doc = Json::array();
     for (const LevelSummary& l : levels) {
         Json comps = Json::object();
         for (const auto& [name, n] : l.components) comps[name] = n;
-        doc.push_back({{"level", l.level}, {"length", std::round(l.length * 1000.0) / 1000.0}, {"components", comps}});
+        const size_t i = static_cast<size_t>(l.level - 1);
+        const Json seconds = i < autopilot_seconds.size() && autopilot_seconds[i] >= 0.0
+                                 ? Json(std::round(autopilot_seconds[i] * 10.0) / 10.0)
+                                 : Json(nullptr);
+        doc.push_back({{"level", l.level},
+                       {"theme", l.theme},
+                       {"shape", l.shape},
+                       {"length", std::round(l.length * 1000.0) / 1000.0},
+                       {"height_range", std::round(l.height_range * 100.0) / 100.0},
+                       {"autopilot_seconds", seconds},
+                       {"components", comps}});
     }
     out << doc.dump(2) << "\n";
     return 0;

@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/autopilot_run.h"
+#include "app/difficulty.h"
 #include "app/driving_hooks.h"
 #include "app/gallery.h"
 #include "app/game_app.h"
@@ -50,14 +51,45 @@ Subcommand add_prefs_command(CLI::App& cli) {
 }
 
 Subcommand add_levels_command(CLI::App& cli) {
-    auto* levels = cli.add_subcommand("levels", "List the thirty levels: course length and how many of each component "
-                                                "class each holds (prefabs resolved)");
+    auto* levels = cli.add_subcommand("levels", "List the thirty levels: theme, course shape, length, height range, "
+                                                "the autopilot's driving time and how many of each component class "
+                                                "each holds (prefabs resolved)");
     auto json = std::make_shared<bool>(false);
-    levels->add_flag("--json", *json, "As JSON: an array of {level (1-based), length, components}");
-    return {levels, [json](app::AppOptions options) {
+    auto no_drive = std::make_shared<bool>(false);
+    levels->add_flag("--json", *json,
+                     "As JSON: an array of {level (1-based), theme, shape, length, height_range, "
+                     "autopilot_seconds, components}");
+    levels->add_flag("--no-drive", *no_drive,
+                     "Read the files only: leave out the autopilot's driving time (null), which takes one "
+                     "headless run of each level");
+    return {levels, [json, no_drive](app::AppOptions options) {
                 const auto content =
                     options.content_dir.empty() ? app::GameApp::default_content_dir() : options.content_dir;
-                return app::run_levels_report(content, *json, std::cout);
+                std::vector<double> seconds;
+                if (!*no_drive) seconds = app::autopilot_seconds(options);
+                return app::run_levels_report(content, *json, std::cout, seconds);
+            }};
+}
+
+Subcommand add_difficulty_command(CLI::App& cli) {
+    auto* difficulty = cli.add_subcommand(
+        "difficulty", "Simulated drivers (throttle, novice, expert) play every level from a fresh store, in parallel "
+                      "processes, seeded: completion and median driving time per level and driver");
+    auto cmd = std::make_shared<app::DifficultyCommand>();
+    difficulty->add_flag("--json", cmd->json,
+                         "As JSON: an array of {level, driver, runs, completed, median_seconds}");
+    difficulty->add_option("--runs", cmd->runs, "Runs per level and driver (default 8)")->check(CLI::Range(1, 1000));
+    difficulty->add_option("--level", cmd->level, "Only this level (1-30)")->check(CLI::Range(1, 30));
+    difficulty->add_option("--jobs", cmd->jobs, "Runs at a time (default: half the cores)")->check(CLI::Range(1, 256));
+    difficulty->add_option("--drivers", cmd->drivers, "Which drivers (default: throttle novice expert)");
+    difficulty->add_option("--write", cmd->write,
+                           "Put the table into this file's difficulty section (Markdown, or HTML for .html)");
+    difficulty->add_option("--one", cmd->one, "LEVEL DRIVER SEED: one run in this process, as a JSON line")
+        ->expected(3)
+        ->group("");
+    return {difficulty, [cmd](app::AppOptions options) {
+                options.quiet = true;
+                return app::run_difficulty_command(*cmd, options, std::cout);
             }};
 }
 
@@ -170,6 +202,7 @@ int run(int argc, char** argv) {
     std::vector<Subcommand> subcommands;
     subcommands.push_back(add_prefs_command(cli));
     subcommands.push_back(add_levels_command(cli));
+    subcommands.push_back(add_difficulty_command(cli));
     subcommands.push_back(add_analytics_command(cli));
     subcommands.push_back(add_gallery_command(cli));
 

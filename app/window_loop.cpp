@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
+#include "app/frame_pacer.h"
 #include "app/game_app.h"
 #include "app/desktop_settings.h"
 #include "app/services_cli.h"
@@ -185,9 +187,15 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     };
     apply_size();
 
+    // The display's refresh rate (60 when it does not say) caps the loop where vsync does not.
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window->handle());
+    const double refresh_hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0.0;
+    FramePacer pacer(refresh_hz, SDL_GL_GetSwapInterval() != 0);
+
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
-    bool running = true, shot_taken = options.screenshot.empty();
+    bool running = true, shot_taken = options.screenshot.empty(), first_frame_logged = false;
     int status = 0;
     auto render_counts = std::make_unique<RenderCounts>();
     while (running) {
@@ -274,6 +282,14 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (options.quit_after >= 0 && elapsed >= options.quit_after) running = false;
         // A frame held by an ad that ended during it drew nothing: nothing to show.
         if (!held || ads->holds_game()) window->swap();
+        if (!first_frame_logged && render_system.frames_rendered() > 0) {
+            // On the monotonic clock, so that first_frame_bench can time it from the launch.
+            first_frame_logged = true;
+            spdlog::info("window: first frame on screen at {:.4f} s (monotonic), {:.0f} ms into the frame loop",
+                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+                         seconds_since(start) * 1000.0);
+        }
+        std::this_thread::sleep_until(pacer.frame_done(Clock::now()));
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);

@@ -62,6 +62,7 @@ void build_level(Engine& engine) {
 
 void BM_SceneFrame(benchmark::State& state) {
     spdlog::set_level(spdlog::level::warn);
+    fx::load_particle_presets_file(std::string(HR_CONTENT_DIR) + "/config/particle_presets.json");
     Engine engine{EngineConfig{true, 1}};
     build_level(engine);
     NullRenderer renderer(1280, 720);

@@ -60,6 +60,7 @@ void BM_Shatter500Triangles(benchmark::State& state) {
     engine::render::MeshData mesh = engine::render::mesh_builder::plane({5.0f, 2.0f}, 25, 10);
     std::vector<double> shatter_ms, flying_ms;
     size_t pieces = 0;
+    int asleep = 0;
     for (auto _ : state) {
         engine::Object& prop = e.create_object("Prop");
         prop.set_active(false);
@@ -75,9 +76,13 @@ void BM_Shatter500Triangles(benchmark::State& state) {
         state.SetIterationTime(shatter_ms.back() / 1e3);
         // The pieces fly for 5 to 10 s; time the first 5 s of it, then let the rest go.
         for (int f = 0; f < 300; ++f) flying_ms.push_back(timed_frame(e));
+        // Pieces that have come to rest sleep and cost no physics step.
+        asleep = 0;
+        for (auto* rb : e.find_components<engine::physics::Rigidbody>()) asleep += rb->is_sleeping();
         for (int f = 0; f < 330; ++f) e.run_headless_frame();
     }
     state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters["asleep_after_5s"] = asleep;
     state.counters["shatter_median_ms"] = percentile(shatter_ms, 0.5);
     state.counters["shatter_max_ms"] = *std::max_element(shatter_ms.begin(), shatter_ms.end());
     state.counters["flying_median_ms"] = percentile(flying_ms, 0.5);

@@ -11,6 +11,30 @@
 
 namespace engine {
 
+namespace {
+
+// Object ids and component orders kept free for a deferred part's content: far more than any
+// level holds, and still leaving room for millions of parts in 64 bits.
+constexpr uint64_t k_deferred_block = uint64_t{1} << 24;
+
+template <class T, class Key>
+void insert_sorted(std::vector<T>& v, T item, Key key) {
+    if (v.empty() || key(v.back()) < key(item)) {
+        v.push_back(item);
+        return;
+    }
+    auto at = std::upper_bound(v.begin(), v.end(), key(item), [&](uint64_t k, const T& x) { return k < key(x); });
+    v.insert(at, item);
+}
+
+template <class T, class Key>
+void erase_sorted(std::vector<T>& v, uint64_t k, Key key) {
+    auto at = std::lower_bound(v.begin(), v.end(), k, [&](const T& x, uint64_t kk) { return key(x) < kk; });
+    if (at != v.end() && key(*at) == k) v.erase(at);
+}
+
+}  // namespace
+
 size_t MainThreadQueue::drain() {
     std::vector<std::function<void()>> batch;
     {
@@ -45,13 +69,24 @@ int Engine::layer_index(std::string_view name) const {
 Engine::~Engine() {
     // Tear down without running game hooks: the process is ending or a test is done.
     routines_.clear();
-    for (auto& o : objects_)
+    for (auto& [id, o] : objects_)
         for (auto& c : o->components_) c->destroyed_ = true;
+    for (auto& [id, part] : deferred_) release_waiting(part);
+    deferred_.clear();
     components_.clear();
     for (PassList* l : {&physics_list_, &update_list_, &late_list_}) l->items.clear();
     pending_start_.clear();
     typed_cache_.clear();
+    by_type_name_.clear();
+    by_tag_.clear();
+    by_name_.clear();
+    // Freed in creation order, as they were made.
+    std::vector<std::unique_ptr<Object>> all;
+    all.reserve(objects_.size());
+    for (auto& [id, o] : objects_) all.push_back(std::move(o));
     objects_.clear();
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->id() < b->id(); });
+    all.clear();
 }
 
 template <class Fn>
@@ -72,11 +107,27 @@ void Engine::set_time_scale(float scale) {
 
 // ---------------------------------------------------------------- objects
 
+uint64_t Engine::take_object_id() {
+    if (!building_.empty()) {
+        DeferredPart& p = *building_.back();
+        if (p.next_id < p.end_id) return p.next_id++;
+    }
+    return next_object_id_++;
+}
+
+uint64_t Engine::take_component_order() {
+    if (!building_.empty()) {
+        DeferredPart& p = *building_.back();
+        if (p.next_order < p.end_order) return p.next_order++;
+    }
+    return next_component_order_++;
+}
+
 Object& Engine::create_object(std::string name, Object* parent) {
-    auto obj = std::make_unique<Object>(*this, std::move(name), next_object_id_++);
+    auto obj = std::make_unique<Object>(*this, std::move(name), take_object_id());
     Object& o = *obj;
-    objects_.push_back(std::move(obj));
     by_id_[o.id_] = &o;
+    objects_.emplace(o.id_, std::move(obj));
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
@@ -86,6 +137,7 @@ Object& Engine::create_object(std::string name, Object* parent) {
         return o;
     }
     o.in_scene_ = true;
+    index_object(o);
     if (!parent) roots_.push_back(&o);
     o.active_in_hierarchy_ = o.active_self_ && (!parent || parent->active_in_hierarchy());
     if (o.active_in_hierarchy_) o.awakened_ = true;  // no components yet: nothing to run
@@ -102,6 +154,7 @@ void Engine::end_batch() {
     for (Object* o : batch) {
         if (o->destroyed_ && !by_id_.count(o->id_)) continue;
         o->in_scene_ = true;
+        index_object(*o);
         if (!o->parent_) roots_.push_back(o);
     }
     for (Object* o : batch) {
@@ -111,16 +164,22 @@ void Engine::end_batch() {
     // ...then run them in creation order for the objects that are active.
     for (Object* o : batch) {
         if (!by_id_.count(o->id_)) continue;
-        if (o->active_in_hierarchy() && !o->awakened_) awaken(*o);
+        if (!o->active_in_hierarchy() || o->awakened_) continue;
+        // Content that waits to be built comes first, and wakes with its root.
+        if (o->deferred_) build_deferred(*o);
+        if (!o->awakened_) awaken(*o);
     }
 }
 
 void Engine::on_component_added(Component& c) {
-    c.order_ = next_component_order_++;
+    c.order_ = take_component_order();
     if (auto it = lacking_by_type_.find(std::type_index(typeid(c))); it != lacking_by_type_.end()) c.lacks_ = it->second;
-    components_.push_back(&c);
+    auto by_order = [](const Component* x) { return x->order_; };
+    insert_sorted(components_, &c, by_order);
     for (auto& [type, list] : typed_cache_)
-        if (void* t = list.cast(&c)) list.items.push_back({&c, t});
+        if (void* t = list.cast(&c)) insert_sorted(list.items, TypedEntry{&c, t}, [](const TypedEntry& e) { return e.component->order_; });
+    for (auto& [type, list] : by_type_name_)
+        if (type->is_instance(c)) insert_sorted(list, &c, by_order);
     Object& o = *c.object_;
     if (!o.in_scene_ || !o.active_in_hierarchy()) return;
     c.created_ = true;
@@ -245,27 +304,29 @@ void Engine::send_disable(Object& o) {
 
 void Engine::object_activation_changed(Object& root, bool /*was_active*/) {
     if (!root.in_scene_) return;
-    // Walk the subtree applying the new flags as we go; hooks may change the tree under us, so
-    // each level works on a copy of its children.
-    std::function<void(Object&, bool)> apply = [&](Object& o, bool parent_active) {
-        const bool now = parent_active && o.active_self_ && !o.destroyed_;
-        const bool before = o.active_in_hierarchy_;
-        o.active_in_hierarchy_ = now;
-        if (now && !before) {
-            if (!o.awakened_) {
-                o.awakened_ = true;
-            }
-            send_enable(o);
-            sync_passes(o);
-        } else if (!now && before) {
-            send_disable(o);
-            sync_passes(o);
-        }
-        const std::vector<Object*> kids = o.children_;
-        for (Object* k : kids)
-            if (k->parent_ == &o) apply(*k, o.active_in_hierarchy_);
-    };
-    apply(root, !root.parent_ || root.parent_->active_in_hierarchy());
+    apply_activation(root, !root.parent_ || root.parent_->active_in_hierarchy());
+}
+
+// Walks the subtree applying the new flags as it goes; hooks may change the tree under us, so
+// each level works on a copy of its children.
+void Engine::apply_activation(Object& o, bool parent_active) {
+    const bool now = parent_active && o.active_self_ && !o.destroyed_;
+    const bool before = o.active_in_hierarchy_;
+    // Content built on first activation is made while its root still reads as inactive, so it
+    // wakes below exactly as content built with the scene would.
+    if (now && !before && o.deferred_) build_deferred(o);
+    o.active_in_hierarchy_ = now;
+    if (now && !before) {
+        o.awakened_ = true;
+        send_enable(o);
+        sync_passes(o);
+    } else if (!now && before) {
+        send_disable(o);
+        sync_passes(o);
+    }
+    const std::vector<Object*> kids = o.children_;
+    for (Object* k : kids)
+        if (k->parent_ == &o) apply_activation(*k, o.active_in_hierarchy_);
 }
 
 void Engine::component_enabled_changed(Component& c) {
@@ -333,7 +394,8 @@ void Engine::destroy_component_now(Component& c) {
     c.destroyed_ = true;
     sync_passes(c);
     c.life_->component = nullptr;
-    components_dirty_ = true;
+    dead_components_.push_back(&c);
+    if (!c.object_->destroyed_) lost_components_.push_back(c.object_);
 }
 
 void Engine::destroy_now(Object& o) {
@@ -353,8 +415,15 @@ void Engine::destroy_now(Object& o) {
     }
     o.active_in_hierarchy_ = false;
     o.life_->object = nullptr;
+    if (o.deferred_) {
+        o.deferred_ = false;
+        if (auto it = deferred_.find(o.id_); it != deferred_.end()) {
+            release_waiting(it->second);
+            deferred_.erase(it);
+        }
+    }
     by_id_.erase(o.id_);
-    components_dirty_ = true;
+    freed_.push_back(&o);
 }
 
 void Engine::destroy_pass() {
@@ -371,28 +440,47 @@ void Engine::destroy_pass() {
         for (Component* c : comps)
             if (c->life_->component) destroy_component_now(*c);
     }
-    if (!components_dirty_) return;
-    components_dirty_ = false;
-    auto dead = [](Component* c) { return c->destroyed_; };
-    components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
-    for (auto& [type, list] : typed_cache_)
-        list.items.erase(std::remove_if(list.items.begin(), list.items.end(),
-                                        [](const TypedEntry& e) { return e.component->destroyed_; }),
-                         list.items.end());
-    pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(), dead), pending_start_.end());
+    if (dead_components_.empty() && freed_.empty()) return;
+    // Only what died is taken out, unless most of the scene went at once (a scene change):
+    // then one sweep of each list is cheaper than finding every entry.
+    auto by_order = [](const Component* x) { return x->order_; };
+    auto dead = [](const Component* c) { return c->destroyed_; };
+    if (dead_components_.size() * 4 > components_.size()) {
+        std::erase_if(components_, dead);
+        for (auto& [type, list] : typed_cache_)
+            std::erase_if(list.items, [](const TypedEntry& e) { return e.component->destroyed_; });
+        for (auto& [type, list] : by_type_name_) std::erase_if(list, dead);
+    } else {
+        for (Component* c : dead_components_) {
+            erase_sorted(components_, c->order_, by_order);
+            for (auto& [type, list] : typed_cache_)
+                if (list.cast(c))
+                    erase_sorted(list.items, c->order_, [](const TypedEntry& e) { return e.component->order_; });
+            for (auto& [type, list] : by_type_name_)
+                if (type->is_instance(*c)) erase_sorted(list, c->order_, by_order);
+        }
+    }
+    if (!dead_components_.empty())
+        pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(), dead), pending_start_.end());
     // The lists must let go of destroyed components before those are freed below.
     for (PassList* l : {&physics_list_, &update_list_, &late_list_}) tidy(*l);
-    for (auto& o : objects_) {
-        if (!by_id_.count(o->id_)) continue;
-        auto& list = o->components_;
-        list.erase(std::remove_if(list.begin(), list.end(), [](const std::unique_ptr<Component>& c) {
-                       return c->destroyed_ && !c->life_->component;
-                   }),
-                   list.end());
+    for (Object* o : lost_components_) {
+        if (!by_id_.count(o->id_)) continue;  // freed below, with its components
+        std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) {
+            return c->destroyed_ && !c->life_->component;
+        });
     }
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [this](const std::unique_ptr<Object>& o) { return !by_id_.count(o->id_); }),
-                   objects_.end());
+    lost_components_.clear();
+    dead_components_.clear();
+    if (freed_.size() * 4 > by_id_.size()) {
+        for (Object* o : freed_) o->indexed_ = false;
+        rebuild_indexes();
+    } else {
+        for (Object* o : freed_) unindex_object(*o);
+    }
+    std::vector<Object*> freed;
+    freed.swap(freed_);
+    for (Object* o : freed) objects_.erase(o->id_);
 }
 
 Object& Engine::clone(const Object& original, Object* parent) {
@@ -404,6 +492,7 @@ Object& Engine::clone(const Object& original, const Vec3& position, const Quat& 
     std::vector<std::pair<const Component*, Component*>> pairs;
     CreationBatch batch(*this);
     std::function<Object&(const Object&, Object*)> copy_tree = [&](const Object& src, Object* dst_parent) -> Object& {
+        if (src.deferred_) build_deferred(const_cast<Object&>(src));
         Object& dst = create_object(src.name_, dst_parent);
         dst.tag_ = src.tag_;
         dst.layer_ = src.layer_;
@@ -456,23 +545,117 @@ Object& Engine::clone(const Object& original, const Vec3& position, const Quat& 
 
 // ---------------------------------------------------------------- queries
 
+// ---------------------------------------------------------------- indexes
+
+void Engine::index_add(Index& index, const std::string& key, Object& o) {
+    auto it = index.find(key);
+    if (it == index.end()) it = index.emplace(key, Bucket{}).first;
+    Bucket& b = it->second;
+    if (!b.items.empty() && b.items.back()->id_ > o.id_) b.unsorted = true;
+    b.items.push_back(&o);
+}
+
+void Engine::index_remove(Index& index, const std::string& key, Object& o) {
+    auto it = index.find(key);
+    if (it == index.end()) return;
+    Bucket& b = it->second;
+    auto by_id = [](const Object* x) { return x->id_; };
+    if (b.unsorted) {
+        std::sort(b.items.begin(), b.items.end(), [](const Object* x, const Object* y) { return x->id_ < y->id_; });
+        b.unsorted = false;
+    }
+    erase_sorted(b.items, o.id_, by_id);
+    if (b.items.empty()) index.erase(it);
+}
+
+const std::vector<Object*>* Engine::index_find(const Index& index, std::string_view key) const {
+    auto it = index.find(key);
+    if (it == index.end()) return nullptr;
+    // Objects joining out of creation order (content built later, renames) are sorted once, here.
+    Bucket& b = const_cast<Bucket&>(it->second);
+    if (b.unsorted) {
+        std::sort(b.items.begin(), b.items.end(), [](const Object* x, const Object* y) { return x->id_ < y->id_; });
+        b.unsorted = false;
+    }
+    return &b.items;
+}
+
+namespace {
+// Most objects keep the default tag and nobody looks for it: it is not indexed.
+constexpr std::string_view k_default_tag = "Untagged";
+}  // namespace
+
+void Engine::index_object(Object& o) {
+    if (o.indexed_) return;
+    o.indexed_ = true;
+    index_add(by_name_, o.name_, o);
+    if (o.tag_ != k_default_tag) index_add(by_tag_, o.tag_, o);
+}
+
+void Engine::unindex_object(Object& o) {
+    if (!o.indexed_) return;
+    o.indexed_ = false;
+    index_remove(by_name_, o.name_, o);
+    if (o.tag_ != k_default_tag) index_remove(by_tag_, o.tag_, o);
+}
+
+void Engine::object_renamed(Object& o, const std::string& old_name, const std::string& old_tag) {
+    if (!o.indexed_) return;
+    if (old_name != o.name_) {
+        index_remove(by_name_, old_name, o);
+        index_add(by_name_, o.name_, o);
+    }
+    if (old_tag != o.tag_) {
+        if (old_tag != k_default_tag) index_remove(by_tag_, old_tag, o);
+        if (o.tag_ != k_default_tag) index_add(by_tag_, o.tag_, o);
+    }
+}
+
+void Engine::rebuild_indexes() {
+    by_tag_.clear();
+    by_name_.clear();
+    std::vector<Object*> live;
+    live.reserve(by_id_.size());
+    for (auto& [id, o] : by_id_)
+        if (o->in_scene_) {
+            o->indexed_ = false;
+            live.push_back(o);
+        }
+    std::sort(live.begin(), live.end(), [](const Object* x, const Object* y) { return x->id_ < y->id_; });
+    for (Object* o : live) index_object(*o);
+}
+
+// ---------------------------------------------------------------- queries
+
 Object* Engine::find_by_name(std::string_view name, bool include_inactive) const {
-    for (const auto& o : objects_)
-        if (o->name_ == name && o->in_scene_ && !o->destroyed_ && (include_inactive || o->active_in_hierarchy()))
-            return o.get();
+    if (const auto* list = index_find(by_name_, name))
+        for (Object* o : *list)
+            if (!o->destroyed_ && (include_inactive || o->active_in_hierarchy())) return o;
     return nullptr;
 }
 
 Object* Engine::find_by_tag(std::string_view tag) const {
-    for (const auto& o : objects_)
-        if (o->tag_ == tag && o->in_scene_ && o->active_in_hierarchy()) return o.get();
+    if (tag == k_default_tag) {
+        const auto all = find_all_by_tag(tag);
+        return all.empty() ? nullptr : all.front();
+    }
+    if (const auto* list = index_find(by_tag_, tag))
+        for (Object* o : *list)
+            if (o->active_in_hierarchy()) return o;
     return nullptr;
 }
 
 std::vector<Object*> Engine::find_all_by_tag(std::string_view tag) const {
     std::vector<Object*> out;
-    for (const auto& o : objects_)
-        if (o->tag_ == tag && o->in_scene_ && o->active_in_hierarchy()) out.push_back(o.get());
+    if (tag == k_default_tag) {
+        for (const auto& [id, o] : by_id_)
+            if (o->tag_ == tag && o->in_scene_ && o->active_in_hierarchy()) out.push_back(o);
+        std::sort(out.begin(), out.end(), [](const Object* x, const Object* y) { return x->id_ < y->id_; });
+        return out;
+    }
+    if (const auto* list = index_find(by_tag_, tag))
+        for (Object* o : *list)
+            if (o->active_in_hierarchy()) out.push_back(o);
     return out;
 }
 
@@ -498,9 +681,110 @@ std::vector<Component*> Engine::find_components_by_type_name(std::string_view ty
     std::vector<Component*> out;
     const ComponentType* t = types_.find(type);
     if (!t) return out;
-    for (Component* c : components_)
-        if (t->is_instance(*c) && visible(*c, include_inactive) && c->object_->in_scene_) out.push_back(c);
+    auto [it, inserted] = by_type_name_.try_emplace(t);
+    if (inserted)
+        for (Component* c : components_)
+            if (t->is_instance(*c)) it->second.push_back(c);
+    for (Component* c : it->second)
+        if (visible(*c, include_inactive) && c->object_->in_scene_) out.push_back(c);
     return out;
+}
+
+// ---------------------------------------------------------------- content built when needed
+
+void Engine::defer_content(Object& root, std::function<void(Object&)> build) {
+    if (root.deferred_ || !build) return;
+    DeferredPart part;
+    part.build = std::move(build);
+    part.next_id = next_object_id_;
+    part.end_id = next_object_id_ += k_deferred_block;
+    part.next_order = next_component_order_;
+    part.end_order = next_component_order_ += k_deferred_block;
+    root.deferred_ = true;
+    deferred_[root.id_] = std::move(part);
+}
+
+void Engine::build_deferred(Object& root) {
+    if (!root.deferred_) return;
+    root.deferred_ = false;
+    auto it = deferred_.find(root.id_);
+    if (it == deferred_.end()) return;
+    DeferredPart part = std::move(it->second);
+    deferred_.erase(it);
+    // Built as if inactive, so nothing wakes inside the build; a root that is already active
+    // (activated while its scene was still being made) wakes with its content afterwards.
+    const bool was_active = root.active_in_hierarchy_;
+    root.active_in_hierarchy_ = false;
+    building_.push_back(&part);
+    try {
+        part.build(root);
+    } catch (const std::exception& e) {
+        spdlog::error("{}: building its content failed: {}", root.path(), e.what());
+    }
+    // A builder that did not claim the references itself (the loader does, before it sets fields).
+    claim_references(root, &part);
+    building_.pop_back();
+    if (part.next_id >= part.end_id || part.next_order >= part.end_order)
+        spdlog::error("{}: its content outgrew the ids kept for it; later objects may run out of creation order",
+                      root.path());
+    release_waiting(part, &root);
+    root.active_in_hierarchy_ = was_active;
+    if (was_active && batch_depth_ == 0) {
+        root.awakened_ = true;
+        send_enable(root);
+        sync_passes(root);
+        const std::vector<Object*> kids = root.children_;
+        for (Object* k : kids)
+            if (k->parent_ == &root) apply_activation(*k, root.active_in_hierarchy_);
+    }
+}
+
+void Engine::build_deferred_parts() {
+    std::vector<uint64_t> ids;
+    for (const auto& [id, part] : deferred_) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    for (uint64_t id : ids)
+        if (Object* o = find_by_id(id)) build_deferred(*o);
+}
+
+std::shared_ptr<ObjectLife> Engine::reference_into(Object& root, std::string relative_path, std::string referrer) {
+    auto it = deferred_.find(root.id_);
+    if (!root.deferred_ || it == deferred_.end()) return nullptr;
+    for (const auto& w : it->second.waiting)
+        if (w.path == relative_path) return w.life;
+    auto life = std::make_shared<ObjectLife>();
+    life->waiting_in = &root;
+    it->second.waiting.push_back({std::move(relative_path), std::move(referrer), life});
+    return life;
+}
+
+void Engine::claim_references(Object& root) {
+    if (!building_.empty()) claim_references(root, building_.back());
+}
+
+void Engine::claim_references(Object& root, DeferredPart* part) {
+    for (auto& w : part->waiting) {
+        if (!w.life->waiting_in) continue;
+        w.life->waiting_in = nullptr;
+        Object* o = root.find_descendant(w.path);
+        // Made in this build and not referred to yet (only the object holds its life): it takes
+        // over the reference's life, so both read the same and both empty when it goes.
+        if (!o || o == &root || o->life_.use_count() != 1) {
+            spdlog::error("{}: no object at \"{}/{}\"", w.referrer, root.path(), w.path);
+            continue;
+        }
+        o->life_ = w.life;
+        w.life->object = o;
+    }
+}
+
+void Engine::release_waiting(DeferredPart& part, const Object* built) {
+    for (auto& w : part.waiting) {
+        if (!w.life->waiting_in) continue;
+        w.life->waiting_in = nullptr;
+        if (built) spdlog::error("{}: no object at \"{}/{}\"", w.referrer, built->path(), w.path);
+    }
+    part.waiting.clear();
 }
 
 // ---------------------------------------------------------------- scenes

@@ -136,9 +136,28 @@ public:
             if (visible(*e.component, include_inactive)) out.push_back(static_cast<T*>(e.cast));
         return out;
     }
+    // By registered type name (derived types match too); kept up to date like find_components.
     std::vector<Component*> find_components_by_type_name(std::string_view type, bool include_inactive = false) const;
     const std::vector<Object*>& roots() const { return roots_; }
     size_t object_count() const { return by_id_.size(); }
+
+    // ---- content built when first needed ----
+    // `root` (inactive, in the scene) gets its components and children from `build` only when it
+    // is first activated, or when a path, a child look-up or a reference reaches into it. Until
+    // then it is an empty object, and queries that include inactive objects do not see what it
+    // will hold. What it builds takes the creation order it would have had if built at once.
+    void defer_content(Object& root, std::function<void(Object& root)> build);
+    // Builds a deferred root's content now (nothing when it has none pending).
+    void build_deferred(Object& root);
+    // Builds every deferred part of the scene (tools and benchmarks that want it all at once).
+    void build_deferred_parts();
+    size_t deferred_part_count() const { return deferred_.size(); }
+    // A reference to the object at `relative_path` inside a deferred root, to be filled when the
+    // root's content is built: the loader hands these to fields that point into it.
+    std::shared_ptr<ObjectLife> reference_into(Object& root, std::string relative_path, std::string referrer);
+    // Called by the builder once the content's objects exist, before fields are set: references
+    // taken earlier now point at their objects.
+    void claim_references(Object& root);
 
     // ---- scenes ----
     void set_build_list(std::vector<SceneEntry> entries);
@@ -178,6 +197,7 @@ public:
     void component_enabled_changed(Component& c);
     void detach_root(Object& o);
     void attach_root(Object& o);
+    void object_renamed(Object& o, const std::string& old_name, const std::string& old_tag);
     void call_later(Component& c, std::string_view method, double delay, double period, bool repeating);
 
 private:
@@ -200,6 +220,44 @@ private:
         }
         return list.items;
     }
+    // Objects by tag or by name, in creation order, for queries that cost what they find.
+    // Every object of the scene is listed under its name and, unless it keeps the default tag,
+    // under its tag; entries leave when the object is freed.
+    struct Bucket {
+        std::vector<Object*> items;
+        bool unsorted = false;
+    };
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Index = std::unordered_map<std::string, Bucket, StringHash, std::equal_to<>>;
+    static void index_add(Index& index, const std::string& key, Object& o);
+    static void index_remove(Index& index, const std::string& key, Object& o);
+    const std::vector<Object*>* index_find(const Index& index, std::string_view key) const;
+    void index_object(Object& o);
+    void unindex_object(Object& o);
+    void rebuild_indexes();
+    // A part of the scene whose content waits to be built, and what it will take: object ids and
+    // component orders from a block reserved when it was deferred, so creation order is kept.
+    struct DeferredPart {
+        std::function<void(Object&)> build;
+        uint64_t next_id = 0, end_id = 0;
+        uint64_t next_order = 0, end_order = 0;
+        struct Waiting {
+            std::string path;
+            std::string referrer;
+            std::shared_ptr<ObjectLife> life;
+        };
+        std::vector<Waiting> waiting;
+    };
+    uint64_t take_object_id();
+    uint64_t take_component_order();
+    // Lets go of the references still waiting; with `built`, each is logged as not found there.
+    void release_waiting(DeferredPart& part, const Object* built = nullptr);
+    void claim_references(Object& root, DeferredPart* part);
+    void apply_activation(Object& o, bool parent_active);
+    void forget_component(Component& c);
     static bool visible(const Component& c, bool include_inactive) {
         if (c.destroyed_ || c.object_->destroyed_) return false;
         return include_inactive || c.object_->active_in_hierarchy();
@@ -248,11 +306,19 @@ private:
     std::unordered_map<std::type_index, void*> services_;
     std::vector<Subsystem*> subsystems_;
 
-    std::vector<std::unique_ptr<Object>> objects_;  // creation order
-    std::unordered_map<uint64_t, Object*> by_id_;
+    std::unordered_map<uint64_t, std::unique_ptr<Object>> objects_;  // every object not yet freed
+    std::unordered_map<uint64_t, Object*> by_id_;                     // the live ones
     std::vector<Object*> roots_;
     std::vector<Component*> components_;           // creation order
     mutable std::unordered_map<std::type_index, TypedList> typed_cache_;
+    mutable std::unordered_map<const ComponentType*, std::vector<Component*>> by_type_name_;
+    mutable Index by_tag_;
+    mutable Index by_name_;
+    std::vector<Object*> freed_;                 // destroyed this pass, freed at its end
+    std::vector<Component*> dead_components_;    // destroyed this pass, freed at its end
+    std::vector<Object*> lost_components_;       // live objects that lost a component this pass
+    std::unordered_map<uint64_t, DeferredPart> deferred_;  // by root id
+    std::vector<DeferredPart*> building_;        // parts being built, innermost last
     PassList physics_list_{Component::k_physics_pass};
     PassList update_list_{Component::k_update_pass};
     PassList late_list_{Component::k_late_pass};
@@ -264,7 +330,6 @@ private:
     std::vector<Component*> pending_destroy_components_;
     std::vector<Object*> batch_;
     int batch_depth_ = 0;
-    bool components_dirty_ = false;
     uint64_t next_object_id_ = 1;
     uint64_t next_component_order_ = 1;
 

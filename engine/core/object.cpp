@@ -11,6 +11,13 @@
 namespace engine {
 
 ObjectRef::ObjectRef(Object* object) : life_(object ? object->life() : nullptr) {}
+
+Object* ObjectRef::arrive() const {
+    Object* part = life_->waiting_in;
+    if (!part) return nullptr;
+    part->build_content();
+    return life_->object;
+}
 ComponentRefBase::ComponentRefBase(Component* c) : life_(c ? c->life() : nullptr) {}
 
 Object::Object(Engine& engine, std::string name, uint64_t id)
@@ -29,6 +36,24 @@ std::string Object::path() const {
     return out;
 }
 
+void Object::set_name(std::string name) {
+    if (name == name_) return;
+    std::string old = std::move(name_);
+    name_ = std::move(name);
+    if (indexed_) engine_->object_renamed(*this, old, tag_);
+}
+
+void Object::set_tag(std::string tag) {
+    if (tag == tag_) return;
+    std::string old = std::move(tag_);
+    tag_ = std::move(tag);
+    if (indexed_) engine_->object_renamed(*this, name_, old);
+}
+
+void Object::build_content() const {
+    if (deferred_) engine_->build_deferred(const_cast<Object&>(*this));
+}
+
 void Object::set_active(bool active) {
     if (active_self_ == active) return;
     const bool was = active_in_hierarchy();
@@ -37,6 +62,7 @@ void Object::set_active(bool active) {
 }
 
 Object* Object::find_child(std::string_view name) const {
+    if (deferred_) build_content();
     for (Object* c : children_)
         if (c->name_ == name && !c->destroyed_) return c;
     return nullptr;

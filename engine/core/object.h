@@ -28,9 +28,9 @@ public:
     uint64_t id() const { return id_; }
 
     const std::string& name() const { return name_; }
-    void set_name(std::string name) { name_ = std::move(name); }
+    void set_name(std::string name);
     const std::string& tag() const { return tag_; }
-    void set_tag(std::string tag) { tag_ = std::move(tag); }
+    void set_tag(std::string tag);
     bool compare_tag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void set_layer(int layer) { layer_ = layer; }
@@ -42,6 +42,11 @@ public:
     bool active_in_hierarchy() const { return active_in_hierarchy_ && !destroyed_; }
     void set_active(bool active);
     bool is_destroyed() const { return destroyed_; }
+    // The object has been active in the scene at some point (its creation hooks have run).
+    bool has_been_active() const { return awakened_; }
+    // Its content (components and children) is built only when first needed: when it is
+    // activated, or a path, a child look-up or a reference reaches into it (Engine::defer_content).
+    bool content_deferred() const { return deferred_; }
 
     // Hierarchy.
     Object* parent() const { return parent_; }
@@ -124,6 +129,7 @@ public:
     template <class T>
     T* get_component_in_children(bool include_inactive = false) const {
         if (!include_inactive && !active_in_hierarchy()) return nullptr;
+        if (deferred_) build_content();
         if (auto* t = get_component<T>()) return t;
         for (Object* c : children_)
             if (auto* t = c->get_component_in_children<T>(include_inactive)) return t;
@@ -149,15 +155,18 @@ public:
 private:
     friend class Engine;
     friend class Component;
+    friend class ObjectRef;  // a reference read before its object was built builds it
 
     void attach_component(std::unique_ptr<Component> c, const ComponentType* type);
     static bool component_dead(const Component& c);
     template <class T>
     void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
         if (!include_inactive && !active_in_hierarchy()) return;
+        if (deferred_) build_content();
         for (auto* t : get_components<T>()) out.push_back(t);
         for (Object* c : children_) c->collect_in_children<T>(out, include_inactive);
     }
+    void build_content() const;
     void mark_pose_dirty();
     void refresh_active_in_hierarchy(bool parent_active);
 
@@ -172,6 +181,8 @@ private:
     bool destroyed_ = false;            // destroy requested: takes part in nothing from now on
     bool persistent_ = false;           // kept across scene loads
     bool in_scene_ = false;
+    bool deferred_ = false;             // content not built yet (see content_deferred)
+    bool indexed_ = false;              // in the engine's tag and name indexes
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;

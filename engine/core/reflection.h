@@ -42,6 +42,9 @@ struct FieldContext {
     std::function<Object*(std::string_view path)> resolve;
     // Resolves {"$obj": id} written by a field's writer (clones remap these to the copies).
     std::function<Object*(uint64_t id)> resolve_id;
+    // For object fields: when the path leads into content that is built only when needed
+    // (Engine::defer_content), a reference that waits for it; otherwise null.
+    std::function<std::shared_ptr<ObjectLife>(std::string_view path)> resolve_later;
 };
 
 // ---- methods callable by name ----
@@ -209,7 +212,16 @@ struct FieldCodec<Quat> {
 
 template <>
 struct FieldCodec<ObjectRef> {
-    static void read(ObjectRef& v, const Json& j, FieldContext& ctx) { v = detail::read_object_ref(j, ctx); }
+    static void read(ObjectRef& v, const Json& j, FieldContext& ctx) {
+        if (ctx.resolve_later && j.is_string()) {
+            const std::string& s = j.get_ref<const std::string&>();
+            if (auto life = ctx.resolve_later(std::string_view(s).substr(0, s.find('#')))) {
+                v = ObjectRef::from_life(std::move(life));
+                return;
+            }
+        }
+        v = detail::read_object_ref(j, ctx);
+    }
     static Json write(const ObjectRef& v) { return detail::object_ref_json(v.get()); }
     static std::string label() { return "object"; }
 };

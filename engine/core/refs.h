@@ -12,6 +12,9 @@ class Component;
 // Shared by an object (or component) and every reference to it; cleared when the target dies.
 struct ObjectLife {
     Object* object = nullptr;
+    // A reference taken before its object was built: the part of the scene that will hold it
+    // (see Engine::defer_content). Reading the reference builds that part.
+    Object* waiting_in = nullptr;
 };
 struct ComponentLife {
     Component* component = nullptr;
@@ -23,8 +26,13 @@ public:
     ObjectRef(std::nullptr_t) {}
     ObjectRef(Object* object);  // NOLINT(google-explicit-constructor): refs convert like pointers
     ObjectRef(Object& object) : ObjectRef(&object) {}
+    static ObjectRef from_life(std::shared_ptr<ObjectLife> life) {
+        ObjectRef r;
+        r.life_ = std::move(life);
+        return r;
+    }
 
-    Object* get() const { return life_ ? life_->object : nullptr; }
+    Object* get() const { return life_ ? (life_->object ? life_->object : arrive()) : nullptr; }
     Object* operator->() const { return get(); }
     Object& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -32,6 +40,7 @@ public:
     bool operator==(const Object* other) const { return get() == other; }
 
 private:
+    Object* arrive() const;  // builds the part the object waits in, if any
     std::shared_ptr<ObjectLife> life_;
 };
 

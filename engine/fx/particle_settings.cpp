@@ -1,8 +1,15 @@
-// Particle settings: reading them from content, curves over a particle's life, and the presets.
+// Particle settings: reading them from content, curves over a particle's life, and the presets
+// loaded from content/config/particle_presets.json.
 #include "engine/fx/particle_settings.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
 
 namespace engine::fx {
 
@@ -64,137 +71,85 @@ Vec4 ParticleSettings::colour_at(float life) const {
 
 namespace {
 
-ParticleSettings make(std::string name, auto&& tune) {
-    ParticleSettings s;
-    s.preset = std::move(name);
-    tune(s);
-    return s;
+using PresetTable = std::map<std::string, ParticleSettings, std::less<>>;
+
+// Tables are kept once made: settings copied from a preset never point into them, but a reload
+// with another document must not pull a table from under a reader of the current one.
+struct Presets {
+    std::mutex mutex;
+    Json doc;
+    const PresetTable* current = nullptr;
+    std::vector<std::unique_ptr<PresetTable>> made;
+};
+
+Presets& presets() {
+    static Presets p;
+    return p;
 }
 
-const std::map<std::string, ParticleSettings, std::less<>>& presets() {
-    static const std::map<std::string, ParticleSettings, std::less<>> all = [] {
-        std::map<std::string, ParticleSettings, std::less<>> m;
-        auto add = [&](ParticleSettings s) {
-            auto name = s.preset;
-            m.emplace(std::move(name), std::move(s));
-        };
-        add(make("fire", [](ParticleSettings& s) {
-            s.emission_rate = 40.0f;
-            s.lifetime = 0.9f;
-            s.start_speed = 1.8f;
-            s.start_size = 0.7f;
-            s.shape = EmitterShape::Cone;
-            s.radius = 0.3f;
-            s.cone_angle = 12.0f;
-            s.gravity = -0.15f;
-            s.size_over_life = {{0.0f, 1.0f}, {1.0f, 0.3f}};
-            s.colour_over_life = {{0.0f, {1.0f, 0.9f, 0.4f, 1.0f}},
-                                  {0.4f, {1.0f, 0.45f, 0.1f, 0.9f}},
-                                  {1.0f, {0.6f, 0.1f, 0.05f, 0.0f}}};
-            s.world_space = true;
-        }));
-        add(make("smoke", [](ParticleSettings& s) {
-            s.emission_rate = 8.0f;
-            s.lifetime = 3.5f;
-            s.start_speed = 1.0f;
-            s.start_size = 0.8f;
-            s.cone_angle = 20.0f;
-            s.gravity = -0.03f;
-            s.spin = 30.0f;
-            s.size_over_life = {{0.0f, 0.6f}, {1.0f, 2.5f}};
-            s.colour_over_life = {{0.0f, {0.35f, 0.35f, 0.35f, 0.7f}}, {1.0f, {0.55f, 0.55f, 0.55f, 0.0f}}};
-            s.world_space = true;
-        }));
-        add(make("sparks", [](ParticleSettings& s) {
-            s.emission_rate = 50.0f;
-            s.lifetime = 0.6f;
-            s.start_speed = 6.0f;
-            s.start_size = 0.08f;
-            s.shape = EmitterShape::Sphere;
-            s.radius = 0.1f;
-            s.gravity = 1.0f;
-            s.colour_over_life = {{0.0f, {1.0f, 0.95f, 0.6f, 1.0f}}, {1.0f, {1.0f, 0.4f, 0.0f, 0.0f}}};
-            s.world_space = true;
-        }));
-        add(make("blast", [](ParticleSettings& s) {
-            s.looping = false;
-            s.duration = 1.0f;
-            s.emission_rate = 0.0f;
-            s.bursts = {{0.0f, 80}, {0.1f, 30}};
-            s.lifetime = 1.2f;
-            s.start_speed = 9.0f;
-            s.start_size = 1.2f;
-            s.shape = EmitterShape::Sphere;
-            s.radius = 0.5f;
-            s.gravity = 0.2f;
-            s.spin = 90.0f;
-            s.size_over_life = {{0.0f, 0.5f}, {0.3f, 1.6f}, {1.0f, 2.2f}};
-            s.colour_over_life = {{0.0f, {1.0f, 0.9f, 0.5f, 1.0f}},
-                                  {0.3f, {1.0f, 0.35f, 0.05f, 0.9f}},
-                                  {1.0f, {0.15f, 0.12f, 0.1f, 0.0f}}};
-            s.world_space = true;
-        }));
-        add(make("splash", [](ParticleSettings& s) {
-            s.looping = false;
-            s.duration = 0.5f;
-            s.emission_rate = 0.0f;
-            s.bursts = {{0.0f, 50}};
-            s.lifetime = 1.1f;
-            s.start_speed = 5.5f;
-            s.start_size = 0.25f;
-            s.shape = EmitterShape::Cone;
-            s.radius = 0.6f;
-            s.cone_angle = 35.0f;
-            s.gravity = 1.0f;
-            s.colour_over_life = {{0.0f, {0.8f, 0.9f, 1.0f, 0.9f}}, {1.0f, {0.6f, 0.75f, 1.0f, 0.0f}}};
-            s.world_space = true;
-        }));
-        add(make("confetti", [](ParticleSettings& s) {
-            s.duration = 3.0f;
-            s.emission_rate = 25.0f;
-            s.bursts = {{0.0f, 60}};
-            s.lifetime = 4.0f;
-            s.start_speed = 7.0f;
-            s.start_size = 0.15f;
-            s.shape = EmitterShape::Cone;
-            s.cone_angle = 30.0f;
-            s.gravity = 0.25f;
-            s.spin = 360.0f;
-            s.colour_over_life = {{0.0f, {1.0f, 0.3f, 0.4f, 1.0f}},
-                                  {0.33f, {1.0f, 0.9f, 0.2f, 1.0f}},
-                                  {0.66f, {0.3f, 0.6f, 1.0f, 1.0f}},
-                                  {1.0f, {0.4f, 1.0f, 0.5f, 0.0f}}};
-            s.world_space = true;
-        }));
-        add(make("boost", [](ParticleSettings& s) {
-            s.emission_rate = 70.0f;
-            s.lifetime = 0.35f;
-            s.start_speed = 4.0f;
-            s.start_size = 0.35f;
-            s.shape = EmitterShape::Cone;
-            s.radius = 0.15f;
-            s.cone_angle = 6.0f;
-            s.size_over_life = {{0.0f, 1.0f}, {1.0f, 0.1f}};
-            s.colour_over_life = {{0.0f, {0.7f, 0.9f, 1.0f, 1.0f}}, {1.0f, {0.2f, 0.4f, 1.0f, 0.0f}}};
-            s.world_space = true;
-        }));
-        return m;
-    }();
-    return all;
+const PresetTable* current_table() {
+    Presets& p = presets();
+    std::lock_guard lock(p.mutex);
+    return p.current;
 }
 
 }  // namespace
 
 const ParticleSettings* particle_preset(std::string_view name) {
-    const auto& all = presets();
-    auto it = all.find(name);
-    return it == all.end() ? nullptr : &it->second;
+    const PresetTable* all = current_table();
+    if (!all) return nullptr;
+    auto it = all->find(name);
+    return it == all->end() ? nullptr : &it->second;
 }
 
 std::vector<std::string> particle_preset_names() {
     std::vector<std::string> out;
-    for (const auto& [name, s] : presets()) out.push_back(name);
+    if (const PresetTable* all = current_table())
+        for (const auto& [name, s] : *all) out.push_back(name);
     return out;
+}
+
+void load_particle_presets(const Json& doc, std::string_view source) {
+    Presets& p = presets();
+    {
+        std::lock_guard lock(p.mutex);
+        if (p.current && p.doc == doc) return;
+    }
+    auto table = std::make_unique<PresetTable>();
+    const Json* list = doc.is_object() && doc.contains("presets") ? &doc["presets"] : nullptr;
+    if (!list || !list->is_object()) {
+        spdlog::error("{}: expected an object \"presets\" of named particle settings", source);
+    } else {
+        for (const auto& [name, entry] : list->items()) {
+            ParticleSettings s;
+            try {
+                if (entry.is_object() && entry.contains("preset"))
+                    throw FieldError("preset: a preset cannot start from another preset");
+                FieldContext ctx;
+                FieldCodec<ParticleSettings>::read(s, entry, ctx);
+            } catch (const std::exception& e) {
+                spdlog::error("{}: preset \"{}\": {}; left out", source, name, e.what());
+                continue;
+            }
+            s.preset = name;
+            table->emplace(name, std::move(s));
+        }
+    }
+    std::lock_guard lock(p.mutex);
+    p.doc = doc;
+    p.current = table.get();
+    p.made.push_back(std::move(table));
+}
+
+bool load_particle_presets_file(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    Json doc = Json::parse(in, nullptr, false, true);
+    if (!in.is_open() || doc.is_discarded()) {
+        spdlog::error("{}: cannot be read as JSON; no particle presets", file.string());
+        return false;
+    }
+    load_particle_presets(doc, file.string());
+    return true;
 }
 
 }  // namespace engine::fx

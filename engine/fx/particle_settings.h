@@ -1,7 +1,8 @@
-// What a particle system emits and how its particles move and age, and the named presets.
+// What a particle system emits and how its particles move and age, and the named presets (content).
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,18 @@ struct ParticleSettings {
     Vec4 colour_at(float life) const;
 };
 
-// "fire", "smoke", "sparks", "blast", "splash", "confetti", "boost"; null for any other name.
+// The named presets ("fire", "smoke", "sparks", "blast", "splash", "confetti", "boost" in the
+// shipped content) once loaded; null for any other name, and for every name before loading.
 const ParticleSettings* particle_preset(std::string_view name);
 std::vector<std::string> particle_preset_names();
+
+// Replaces the presets with the "presets" object of `doc` (content/config/particle_presets.json):
+// {"presets": {"fire": {"emission_rate": 40, ...}, ...}}, each read as a ParticleSystem's settings
+// are, over the defaults. A bad preset is logged naming `source` and the preset, and left out.
+// Loading the document already loaded changes nothing, so settings read from it stay valid.
+void load_particle_presets(const Json& doc, std::string_view source);
+// The same from a file; false (logged, naming the file) when it cannot be read as JSON.
+bool load_particle_presets_file(const std::filesystem::path& file);
 
 }  // namespace engine::fx
 

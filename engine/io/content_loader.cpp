@@ -22,6 +22,19 @@ std::string describe(const ContentLocation& w) {
 
 bool is_comment_key(const std::string& k) { return !k.empty() && (k[0] == '_' || k.rfind("//", 0) == 0); }
 
+// A scene file's prefab instance that starts inactive and is named where it is placed (a level
+// of the GamePlay scene, a car of the menu): its content is built when it is first needed, so a
+// scene pays for what is played, not for everything it holds.
+bool is_deferrable(const Json& j) {
+    if (!j.is_object()) return false;
+    const auto prefab = j.find("prefab");
+    const auto name = j.find("name");
+    const auto active = j.find("active");
+    return prefab != j.end() && prefab->is_string() && name != j.end() && name->is_string() &&
+           !name->get_ref<const std::string&>().empty() && active != j.end() && active->is_boolean() &&
+           !active->get<bool>();
+}
+
 const char* const k_object_keys[] = {"name",  "tag",      "layer",      "active",    "position", "rotation",
                                      "euler", "scale",    "components", "children", "prefab",   "overrides"};
 
@@ -44,10 +57,13 @@ struct ContentLoader::BuildState {
     std::vector<Pending> pending;
     std::vector<std::shared_ptr<const Json>> keep;  // prefab documents the pending JSON points into
     std::vector<std::string> prefab_stack;
+    std::string defer_in;  // the scene file whose inactive prefab instances wait to be built
 };
 
 ContentLoader::ContentLoader(Engine& engine, std::filesystem::path content_root)
-    : engine_(engine), root_(std::move(content_root)) {}
+    : engine_(engine), root_(std::move(content_root)), alive_(std::make_shared<Alive>(Alive{this})) {}
+
+ContentLoader::~ContentLoader() { alive_->loader = nullptr; }
 
 std::string ContentLoader::normalise(const std::string& relative) const {
     std::string r = relative;
@@ -82,15 +98,16 @@ std::shared_ptr<const Json> ContentLoader::read(const std::string& relative) con
     return doc;
 }
 
-void ContentLoader::collect_prefabs(const Json& j, std::vector<std::string>& out, int depth) const {
+void ContentLoader::collect_prefabs(const Json& j, std::vector<std::string>& out, int depth, bool in_scene_file) const {
     // Checked before going deeper: a file nested past the limit is reported when it is built.
     if (depth > max_json_depth) return;
     if (j.is_object()) {
+        if (in_scene_file && is_deferrable(j)) return;  // read when it is built
         if (auto it = j.find("prefab"); it != j.end() && it->is_string()) out.push_back(it->get<std::string>());
         for (const char* key : {"objects", "children"})
-            if (auto it = j.find(key); it != j.end()) collect_prefabs(*it, out, depth + 1);
+            if (auto it = j.find(key); it != j.end()) collect_prefabs(*it, out, depth + 1, in_scene_file);
     } else if (j.is_array()) {
-        for (const auto& x : j) collect_prefabs(x, out, depth + 1);
+        for (const auto& x : j) collect_prefabs(x, out, depth + 1, in_scene_file);
     }
 }
 
@@ -98,7 +115,7 @@ std::shared_ptr<const void> ContentLoader::prepare_scene(const std::string& rela
     auto doc = read(relative);
     // Warm the cache with every prefab the scene uses, nested ones included.
     std::vector<std::string> todo;
-    collect_prefabs(*doc, todo);
+    collect_prefabs(*doc, todo, 0, true);
     std::vector<std::string> seen;
     while (!todo.empty()) {
         std::string p = todo.back();
@@ -122,6 +139,7 @@ std::vector<Object*> ContentLoader::build_scene(const std::string& relative) {
 std::vector<Object*> ContentLoader::build_scene(const std::string& relative, const Json& scene) {
     const std::string file = normalise(relative);
     BuildState st;
+    st.defer_in = file;
     CreationBatch batch(engine_);
     try {
         if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array())
@@ -193,25 +211,40 @@ std::vector<std::string> ContentLoader::scene_files() const {
 
 namespace {
 
-Vec3 read_vec3(const Json& j, const ContentLocation& w, const char* what) {
+// An object's own keys go through the same codecs as component fields, so a value is checked, and
+// a mistake worded, the same way wherever it stands ("object /A: field tag: expected a string").
+template <class T>
+T read_key(const Json& j, ContentLocation w, std::string_view key) {
+    T v{};
+    FieldContext ctx;
+    w.field = std::string(key);
     try {
-        if (j.is_number()) return Vec3(detail::json_number(j));
-        return Vec3(detail::json_vec(j, 3));
+        FieldCodec<T>::read(v, j, ctx);
     } catch (const FieldError& e) {
-        throw ContentError(w, std::string(what) + ": " + e.what());
+        throw ContentError(w, e.what());
     }
+    return v;
 }
+
+// Position, euler and scale also take one number for all three axes.
+Vec3 read_axes(const Json& j, const ContentLocation& w, std::string_view key) {
+    if (j.is_number()) return Vec3(read_key<float>(j, w, key));
+    return read_key<Vec3>(j, w, key);
+}
+
+// The keys of an object itself, in the order they are applied: a rotation given as a quaternion
+// wins over euler angles.
+const char* const k_property_keys[] = {"tag", "layer", "active", "position", "euler", "rotation", "scale"};
 
 }  // namespace
 
 Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* parent, const std::string& file,
-                                    const std::string& parent_path, Object* file_root, int depth) {
+                                    const std::string& parent_path, Object* file_root, int depth, bool prefab_top,
+                                    Object* into) {
     std::string guess = "?";
     if (j.is_object() && j.contains("name") && j["name"].is_string()) guess = j["name"].get<std::string>();
     ContentLocation where{file, parent_path + "/" + guess, "", ""};
     if (!j.is_object()) throw ContentError(where, "an object must be a JSON object, found " + json_preview(j));
-    const bool prefab_top = depth < 0;
-    if (depth < 0) depth = -depth;
     if (depth > 64) throw ContentError(where, "objects nested more than 64 deep");
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (is_comment_key(it.key())) continue;
@@ -221,7 +254,16 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
 
     Object* obj = nullptr;
     std::string path;
-    if (auto pf = j.find("prefab"); pf != j.end()) {
+    const bool defer = !into && !st.defer_in.empty() && file == st.defer_in && is_deferrable(j);
+    if (defer) {
+        // The instance's own object now, with the properties the scene gives it; the prefab and
+        // whatever the instance adds or overrides come when it is built (build_deferred).
+        const std::string name = j["name"].get<std::string>();
+        if (name.find('/') != std::string::npos || name.find('#') != std::string::npos)
+            throw ContentError(where, "object names may not contain '/' or '#'");
+        obj = &engine_.create_object(name, parent);
+        path = parent_path + "/" + name;
+    } else if (auto pf = j.find("prefab"); pf != j.end()) {
         if (!pf->is_string()) throw ContentError(where, "\"prefab\" must be a prefab name such as \"props/barrel\"");
         const std::string name = pf->get<std::string>();
         const std::string pfile = normalise("prefabs/" + name);
@@ -235,8 +277,7 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
         }
         st.keep.push_back(doc);
         st.prefab_stack.push_back(name);
-        // depth < 0 marks the top object of a prefab file: its "/..." paths start there.
-        obj = &build_object(st, *doc, parent, pfile, "", nullptr, -(depth + 1));
+        obj = &build_object(st, *doc, parent, pfile, "", nullptr, depth + 1, /*prefab_top=*/true, into);
         st.prefab_stack.pop_back();
         path = parent_path + "/" + obj->name();
     } else {
@@ -246,10 +287,10 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
         if (name.find('/') != std::string::npos || name.find('#') != std::string::npos)
             throw ContentError(where, "object names may not contain '/' or '#'");
         path = parent_path + "/" + name;
-        obj = &engine_.create_object(name, parent);
-        if (!parent) st.created.push_back(obj);
+        obj = into ? into : &engine_.create_object(name, parent);
+        if (!parent && !into) st.created.push_back(obj);
     }
-    if (parent == nullptr && std::find(st.created.begin(), st.created.end(), obj) == st.created.end())
+    if (parent == nullptr && !into && std::find(st.created.begin(), st.created.end(), obj) == st.created.end())
         st.created.push_back(obj);
     // A prefab file's own root is the root its "/..." paths start from; an instance's own
     // components, children and overrides belong to the file that places it.
@@ -263,34 +304,24 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
         path = parent_path + "/" + obj->name();
         where.object = path;
     }
-    if (auto it = j.find("tag"); it != j.end()) {
-        if (!it->is_string()) throw ContentError(where, "\"tag\" must be a string");
-        obj->set_tag(it->get<std::string>());
+    for (const char* key : k_property_keys) {
+        // Content built on activation keeps the active flag it is being activated with.
+        if (obj == into && std::string_view(key) == "active") continue;
+        if (auto it = j.find(key); it != j.end()) apply_object_key(*obj, key, *it, where);
     }
-    if (auto it = j.find("layer"); it != j.end()) {
-        int layer = -1;
-        if (it->is_number_integer()) layer = it->get<int>();
-        if (it->is_string()) layer = engine_.layer_index(it->get<std::string>());
-        if (layer < 0 || layer > 31) throw ContentError(where, "unknown layer " + json_preview(*it));
-        obj->set_layer(layer);
+
+    if (defer) {
+        auto instance = std::make_shared<const Json>(j);
+        engine_.defer_content(*obj, [alive = alive_, content = root_, instance, file, parent_path](Object& root) {
+            if (alive->loader) {
+                alive->loader->build_deferred(root, *instance, file, parent_path);
+            } else {
+                ContentLoader own(root.engine(), content);
+                own.build_deferred(root, *instance, file, parent_path);
+            }
+        });
+        return *obj;
     }
-    if (auto it = j.find("active"); it != j.end()) {
-        if (!it->is_boolean()) throw ContentError(where, "\"active\" must be true or false");
-        obj->set_active(it->get<bool>());
-    }
-    if (auto it = j.find("position"); it != j.end()) obj->set_local_position(read_vec3(*it, where, "position"));
-    if (auto it = j.find("euler"); it != j.end()) obj->set_local_euler(read_vec3(*it, where, "euler"));
-    if (auto it = j.find("rotation"); it != j.end()) {
-        Quat q;
-        FieldContext ctx;
-        try {
-            FieldCodec<Quat>::read(q, *it, ctx);
-        } catch (const FieldError& e) {
-            throw ContentError(where, std::string("rotation: ") + e.what());
-        }
-        obj->set_local_rotation(q);
-    }
-    if (auto it = j.find("scale"); it != j.end()) obj->set_local_scale(read_vec3(*it, where, "scale"));
 
     if (auto it = j.find("components"); it != j.end()) {
         if (!it->is_array()) throw ContentError(where, "\"components\" must be a list");
@@ -323,6 +354,29 @@ Object& ContentLoader::build_object(BuildState& st, const Json& j, Object* paren
     return *obj;
 }
 
+void ContentLoader::apply_object_key(Object& obj, std::string_view key, const Json& value,
+                                     const ContentLocation& where) const {
+    if (key == "tag") {
+        obj.set_tag(read_key<std::string>(value, where, key));
+    } else if (key == "layer") {
+        // A layer by number or by the name config/physics.json gives it.
+        const int layer =
+            value.is_string() ? engine_.layer_index(value.get<std::string>()) : read_key<int>(value, where, key);
+        if (layer < 0 || layer > 31) throw ContentError(where, "unknown layer " + json_preview(value));
+        obj.set_layer(layer);
+    } else if (key == "active") {
+        obj.set_active(read_key<bool>(value, where, key));
+    } else if (key == "position") {
+        obj.set_local_position(read_axes(value, where, key));
+    } else if (key == "euler") {
+        obj.set_local_euler(read_axes(value, where, key));
+    } else if (key == "rotation") {
+        obj.set_local_rotation(read_key<Quat>(value, where, key));
+    } else if (key == "scale") {
+        obj.set_local_scale(read_axes(value, where, key));
+    }
+}
+
 // {"path": "Child/Sub", "active": false, "component": "Type", "fields": {...}}, relative to the instance.
 void ContentLoader::apply_overrides(BuildState& st, const Json& overrides, Object& instance, const std::string& file,
                                     const std::string& in_path) {
@@ -338,18 +392,10 @@ void ContentLoader::apply_overrides(BuildState& st, const Json& overrides, Objec
         for (auto it = o.begin(); it != o.end(); ++it) {
             const std::string& k = it.key();
             if (k == "path" || k == "component" || k == "fields" || is_comment_key(k)) continue;
-            if (k == "active" && it->is_boolean()) {
-                target->set_active(it->get<bool>());
-            } else if (k == "position") {
-                target->set_local_position(read_vec3(*it, w, "position"));
-            } else if (k == "euler") {
-                target->set_local_euler(read_vec3(*it, w, "euler"));
-            } else if (k == "scale") {
-                target->set_local_scale(read_vec3(*it, w, "scale"));
-            } else if (k == "tag" && it->is_string()) {
-                target->set_tag(it->get<std::string>());
-            } else if (k == "name" && it->is_string()) {
-                target->set_name(it->get<std::string>());
+            if (k == "active" || k == "position" || k == "euler" || k == "scale" || k == "tag") {
+                apply_object_key(*target, k, *it, w);
+            } else if (k == "name") {
+                target->set_name(read_key<std::string>(*it, w, "name"));
             } else {
                 throw ContentError(w, "override: unknown or mistyped key \"" + k + "\"");
             }
@@ -364,6 +410,84 @@ void ContentLoader::apply_overrides(BuildState& st, const Json& overrides, Objec
             st.pending.push_back(Pending{c, c->type(), &o["fields"], w, nullptr});
         }
     }
+}
+
+void ContentLoader::build_deferred(Object& root, const Json& instance, const std::string& file,
+                                   const std::string& parent_path) {
+    BuildState st;
+    const size_t kids_before = root.children().size();
+    const size_t components_before = root.components().size();
+    CreationBatch batch(engine_);
+    try {
+        build_object(st, instance, root.parent(), file, parent_path, nullptr, 0, /*prefab_top=*/false, &root);
+        engine_.claim_references(root);
+        set_fields(st);
+    } catch (const ContentError& e) {
+        // As with a scene: what was made goes before any hook ran, and the root stays empty.
+        spdlog::error("{}", e.what());
+        const std::vector<Object*> kids(root.children().begin() + static_cast<std::ptrdiff_t>(kids_before),
+                                        root.children().end());
+        for (Object* k : kids) engine_.destroy(*k);
+        for (size_t i = components_before; i < root.components().size(); ++i) engine_.destroy(*root.components()[i]);
+    }
+}
+
+std::shared_ptr<ObjectLife> ContentLoader::resolve_later(const BuildState& st, const Object& self, Object* file_root,
+                                                         std::string_view path, const ContentLocation& where) const {
+    if (path.empty() || engine_.deferred_part_count() == 0) return nullptr;
+    const Object* cur = &self;
+    std::string_view rest = path;
+    if (path.front() == '/') {
+        rest = path.substr(1);
+        if (file_root) {
+            cur = file_root;
+        } else {
+            const size_t slash = rest.find('/');
+            if (slash == std::string_view::npos) return nullptr;
+            const std::string_view first = rest.substr(0, slash);
+            cur = nullptr;
+            for (Object* r : st.roots)
+                if (r->name() == first) {
+                    cur = r;
+                    break;
+                }
+            if (!cur)
+                for (Object* r : engine_.roots())
+                    if (r->name() == first && !r->is_destroyed()) {
+                        cur = r;
+                        break;
+                    }
+            if (!cur) return nullptr;
+            rest = rest.substr(slash + 1);
+        }
+    }
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        const std::string_view after = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".") {
+            rest = after;
+            continue;
+        }
+        if (cur->content_deferred()) {
+            // The rest names objects not built yet: a reference that waits for them, unless the
+            // path climbs back out, which only the built tree can answer.
+            std::string inside;
+            for (std::string_view r = rest; !r.empty();) {
+                const size_t s = r.find('/');
+                const std::string_view p = r.substr(0, s);
+                if (p == "..") return nullptr;
+                if (!p.empty() && p != ".") inside += (inside.empty() ? "" : "/") + std::string(p);
+                r = s == std::string_view::npos ? std::string_view() : r.substr(s + 1);
+            }
+            if (inside.empty()) return nullptr;
+            return engine_.reference_into(const_cast<Object&>(*cur), inside, describe(where));
+        }
+        cur = part == ".." ? cur->parent() : cur->find_child(part);
+        if (!cur) return nullptr;
+        rest = after;
+    }
+    return nullptr;
 }
 
 Object* ContentLoader::resolve(const BuildState& st, const Object& self, Object* file_root,
@@ -390,10 +514,12 @@ void ContentLoader::set_fields(BuildState& st) {
         ctx.types = &engine_.types();
         ctx.resolve = [&](std::string_view path) { return resolve(st, *ctx.self, p.file_root, path); };
         ctx.resolve_id = [this](uint64_t id) { return engine_.find_by_id(id); };
+        ContentLocation w;
+        ctx.resolve_later = [&](std::string_view path) { return resolve_later(st, *ctx.self, p.file_root, path, w); };
         for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
             const std::string& key = it.key();
             if (key == "type" || key == "enabled" || is_comment_key(key)) continue;
-            ContentLocation w = p.where;
+            w = p.where;
             w.field = key;
             const FieldInfo* f = p.type->find_field(key);
             if (!f) {

@@ -20,6 +20,9 @@ namespace engine::io {
 class ContentLoader {
 public:
     ContentLoader(Engine& engine, std::filesystem::path content_root);
+    ~ContentLoader();
+    ContentLoader(const ContentLoader&) = delete;
+    ContentLoader& operator=(const ContentLoader&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
 
@@ -47,17 +50,29 @@ public:
 private:
     struct Pending;
     struct BuildState;
+    // `prefab_top`: `j` is the top object of a prefab file, the object its "/..." paths start from.
     Object& build_object(BuildState& st, const Json& j, Object* parent, const std::string& file,
-                         const std::string& file_path, Object* file_root, int depth);
+                         const std::string& file_path, Object* file_root, int depth, bool prefab_top = false,
+                         Object* into = nullptr);
+    void apply_object_key(Object& obj, std::string_view key, const Json& value, const ContentLocation& where) const;
+    void build_deferred(Object& root, const Json& instance, const std::string& file, const std::string& parent_path);
+    std::shared_ptr<ObjectLife> resolve_later(const BuildState& st, const Object& self, Object* file_root,
+                                              std::string_view path, const ContentLocation& where) const;
     void apply_overrides(BuildState& st, const Json& overrides, Object& instance, const std::string& file,
                          const std::string& in_path);
     void set_fields(BuildState& st);
     Object* resolve(const BuildState& st, const Object& self, Object* file_root, std::string_view path) const;
     std::string normalise(const std::string& relative) const;
-    void collect_prefabs(const Json& j, std::vector<std::string>& out, int depth = 0) const;
+    void collect_prefabs(const Json& j, std::vector<std::string>& out, int depth = 0, bool in_scene_file = false) const;
 
+    // What a deferred part's build reaches the loader through: cleared when the loader goes, so a
+    // part built later reads its files with a loader of its own.
+    struct Alive {
+        ContentLoader* loader;
+    };
     Engine& engine_;
     std::filesystem::path root_;
+    std::shared_ptr<Alive> alive_;
     mutable std::mutex cache_mutex_;
     mutable std::unordered_map<std::string, std::shared_ptr<const Json>> cache_;
 };

@@ -315,6 +315,7 @@ struct PhysicsSystem::State {
         d.restitution = checked(rb.restitution, 0.0f, "restitution", false);
         d.kinematic = rb.is_kinematic;
         d.use_gravity = rb.use_gravity;
+        d.sleep_after = rb.sleep_after;
         return d;
     }
 

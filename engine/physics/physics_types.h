@@ -59,6 +59,9 @@ struct BodyDesc {
     bool use_gravity = true;
     float drag = 0.0f;
     float angular_drag = 0.05f;
+    // Seconds at rest (below Bullet's sleeping speeds) before the body sleeps; below 0, Bullet's
+    // own 2 s. Loose debris that should stop costing soon after it lands sets a shorter one.
+    float sleep_after = -1.0f;
     int layer = 0;  // 0..31
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};

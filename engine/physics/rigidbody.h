@@ -22,6 +22,9 @@ public:
     bool is_kinematic = false;  // moved by its object's transform, pushes dynamic bodies
     float friction = 0.5f;
     float restitution = 0.0f;
+    // Not a content field: seconds at rest before the body sleeps (below 0: the physics default
+    // of 2 s). Set before the body is built (straight after add_component).
+    float sleep_after = -1.0f;
 
     Vec3 velocity() const;
     void set_velocity(const Vec3& v);

@@ -117,6 +117,7 @@ struct BodySlot {
     bool mesh = false;
     float drag = 0.0f;
     float angular_drag = 0.0f;
+    float sleep_after = -1.0f;
     int layer = 0;
     btTransform prev_transform;
     btVector3 prev_velocity{0, 0, 0};
@@ -483,6 +484,7 @@ BodyId World::create_body(const BodyDesc& desc, std::string* error_out) {
     s.enabled = desc.enabled;
     s.drag = desc.drag;
     s.angular_drag = desc.angular_drag;
+    s.sleep_after = desc.sleep_after;
     s.layer = desc.layer;
 
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, s.root);
@@ -951,6 +953,12 @@ const std::vector<ContactEvent>& World::step(float dt) {
         if (s.drag > 0.0f) rb->setLinearVelocity(rb->getLinearVelocity() * std::max(0.0f, 1.0f - s.drag * dt));
         if (s.angular_drag > 0.0f)
             rb->setAngularVelocity(rb->getAngularVelocity() * std::max(0.0f, 1.0f - s.angular_drag * dt));
+        // Bullet's clock of time spent at rest, pushed past its sleeping limit: the next step
+        // puts the body (alone in its island with static ground) to sleep.
+        if (s.sleep_after >= 0.0f && rb->getDeactivationTime() >= s.sleep_after &&
+            rb->getDeactivationTime() <= gDeactivationTime) {
+            rb->setDeactivationTime(gDeactivationTime + dt);
+        }
     }
 
     w.compute_events();

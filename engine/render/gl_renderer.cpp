@@ -46,30 +46,6 @@ bool GlRenderer::init(std::string& error) {
     glGenBuffers(1, &instance_buffer_);
     glGenVertexArrays(1, &empty_vao_);
 
-    const int size = DrawPlanner::shadow_map_size;
-    glGenTextures(1, &shadow_map_);
-    glBindTexture(GL_TEXTURE_2D, shadow_map_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    // Linear filtering on a comparison sampler gives a 2x2 blend per tap, softening the PCF further.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadow_fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map_, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        error = "shadow map framebuffer incomplete (status " + std::to_string(status) + ")";
-        return false;
-    }
-
     // Particles: a unit quad per instance.
     const float quad[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
     glGenVertexArrays(1, &particle_vao_);
@@ -229,7 +205,8 @@ void GlRenderer::render(const FrameData& frame) {
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    if (frame.light.shadows) draw_shadow_map();
+    const bool shadows = frame.light.shadows && ensure_shadow_map();
+    if (shadows) draw_shadow_map();
 
     glBindFramebuffer(GL_FRAMEBUFFER, target_ ? target_->framebuffer() : 0);
     glViewport(0, 0, w, h);
@@ -266,6 +243,42 @@ void GlRenderer::read_gpu_timer() {
     glGetQueryObjectui64v(q, GL_QUERY_RESULT, &ns);
     last_gpu_ms_ = static_cast<double>(ns) / 1e6;
 #endif
+}
+
+// Made when a frame first asks for shadows: the start screen and the menus never pay for the
+// depth texture (16 MB on a software driver).
+bool GlRenderer::ensure_shadow_map() {
+    if (shadow_fbo_) return true;
+    if (shadow_map_failed_) return false;
+    const int size = DrawPlanner::shadow_map_size;
+    glGenTextures(1, &shadow_map_);
+    glBindTexture(GL_TEXTURE_2D, shadow_map_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // Linear filtering on a comparison sampler gives a 2x2 blend per tap, softening the PCF further.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        spdlog::error("render: shadow map framebuffer incomplete (status {}); drawing without shadows", status);
+        shadow_map_failed_ = true;
+        glDeleteFramebuffers(1, &shadow_fbo_);
+        glDeleteTextures(1, &shadow_map_);
+        shadow_fbo_ = shadow_map_ = 0;
+        return false;
+    }
+    return true;
+
 }
 
 void GlRenderer::draw_shadow_map() {
@@ -318,7 +331,7 @@ void GlRenderer::draw_meshes(const FrameData& frame) {
     scene_.set("u_fog_range", glm::vec2(frame.fog.start, frame.fog.end));
     scene_.set("u_sky_horizon", frame.camera.sky_horizon);
     scene_.set("u_sky_top", frame.camera.sky_top);
-    scene_.set("u_shadows", frame.light.shadows ? 1 : 0);
+    scene_.set("u_shadows", frame.light.shadows && shadow_fbo_ != 0 ? 1 : 0);
     scene_.set("u_shadow_texel", 1.0f / static_cast<float>(DrawPlanner::shadow_map_size));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadow_map_);

@@ -44,6 +44,7 @@ private:
     bool init(std::string& error);
     void point_instances(std::uint32_t first_instance) const;
     void draw_shadow_map();
+    bool ensure_shadow_map();
     void draw_sky(const FrameData& frame);
     void draw_meshes(const FrameData& frame);
     void draw_trails(const FrameData& frame);
@@ -61,6 +62,7 @@ private:
     unsigned instance_buffer_ = 0;
     std::size_t instance_capacity_ = 0;
     unsigned shadow_fbo_ = 0, shadow_map_ = 0;
+    bool shadow_map_failed_ = false;
     unsigned empty_vao_ = 0;
     unsigned particle_vao_ = 0, particle_quad_ = 0, particle_buffer_ = 0;
     unsigned trail_vao_ = 0, trail_buffer_ = 0;

@@ -38,7 +38,53 @@ std::unique_ptr<ImGuiLayer> ImGuiLayer::create(Window& window, std::string& erro
         return nullptr;
     }
     layer->gl_backend_ = true;
+    if (!layer->upload_font_atlas(error)) return nullptr;
     return layer;
+}
+
+bool ImGuiLayer::upload_font_atlas(std::string& error) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* fonts = io.Fonts;
+    {
+        // The backend makes its shaders and buffers with a one-texel stand-in atlas in place.
+        ImFontAtlas stand_in;
+        stand_in.TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(sizeof(unsigned int)));
+        *stand_in.TexPixelsRGBA32 = 0xffffffffu;
+        stand_in.TexWidth = stand_in.TexHeight = 1;
+        io.Fonts = &stand_in;
+        const bool made = ImGui_ImplOpenGL3_CreateDeviceObjects();
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        io.Fonts = fonts;
+        if (!made) {
+            error = "ImGui OpenGL3 backend could not make its device objects";
+            return false;
+        }
+    }
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGenTextures(1, &font_texture_);
+    glBindTexture(GL_TEXTURE_2D, font_texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint white_with_alpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, white_with_alpha[0]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, white_with_alpha[1]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, white_with_alpha[2]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, white_with_alpha[3]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(font_texture_)));
+    // The glyphs are on the GPU now: the CPU copy is not needed again.
+    fonts->ClearTexData();
+    atlas_released_ = true;
+    return true;
 }
 
 std::unique_ptr<ImGuiLayer> ImGuiLayer::create_headless(glm::vec2 display_size) {
@@ -62,6 +108,7 @@ ImGuiLayer::~ImGuiLayer() {
     if (!context_) return;
     ImGui::SetCurrentContext(context_);
     if (in_frame_) ImGui::EndFrame();
+    if (font_texture_) glDeleteTextures(1, &font_texture_);
     if (gl_backend_) ImGui_ImplOpenGL3_Shutdown();
     if (sdl_backend_) ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(context_);

@@ -53,6 +53,12 @@ private:
     bool sdl_backend_ = false, gl_backend_ = false;
     bool in_frame_ = false;
     bool atlas_released_ = false;
+    unsigned font_texture_ = 0;  // the atlas on the GPU, one byte a texel (see upload_font_atlas)
+
+    // Gives the backend its device objects without its font texture, and uploads the atlas as a
+    // one-channel texture read as white with the atlas in alpha: the backend's own upload would
+    // build an RGBA copy of the atlas first and keep four bytes a texel in the driver.
+    bool upload_font_atlas(std::string& error);
     glm::vec2 display_size_{1280.0f, 720.0f};
     std::map<int, ImFont*> regular_, bold_;
     ImFont* fallback_ = nullptr;

@@ -44,7 +44,7 @@ MeshData triangle_piece(const MeshData& source, std::uint32_t a, std::uint32_t b
 
 Object& spawn_mesh_piece(Engine& engine, std::string name, MeshData mesh, const Vec3& position,
                          const Quat& rotation, const PieceLook& look, const std::string& layer, float mass,
-                         float min_thickness) {
+                         float min_thickness, float sleep_after) {
     Object& piece = engine.create_object(std::move(name));
     const int layer_number = engine.layer_index(layer);
     if (layer_number >= 0) {
@@ -76,6 +76,7 @@ Object& spawn_mesh_piece(Engine& engine, std::string name, MeshData mesh, const 
     }
     auto& body = piece.add_component<physics::Rigidbody>();
     body.mass = mass;
+    body.sleep_after = sleep_after;
     return piece;
 }
 

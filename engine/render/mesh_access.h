@@ -38,9 +38,10 @@ struct PieceLook {
 
 // A new root object named `name` at the pose given (scale 1) on the layer named `layer` (left on
 // 0, and logged once, when no layer has that name), drawing `mesh`, with a box collider around the
-// mesh's bounds (never thinner than `min_thickness`) and a dynamic body of `mass`.
+// mesh's bounds (never thinner than `min_thickness`) and a dynamic body of `mass` that sleeps after
+// `sleep_after` seconds at rest (below 0: the physics default).
 Object& spawn_mesh_piece(Engine& engine, std::string name, MeshData mesh, const Vec3& position,
                          const Quat& rotation, const PieceLook& look = {}, const std::string& layer = "Particle",
-                         float mass = 1.0f, float min_thickness = 0.02f);
+                         float mass = 1.0f, float min_thickness = 0.02f, float sleep_after = -1.0f);
 
 }  // namespace engine::render

@@ -2,6 +2,8 @@
 #include "engine/store/settings_store.h"
 
 #include "engine/store/checkpoint_worker.h"
+#include "engine/store/pending_log.h"
+#include "engine/store/sqlite_text.h"
 
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
@@ -9,11 +11,15 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <system_error>
 #include <utility>
+
+#include <unistd.h>
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -42,8 +48,23 @@ constexpr int busy_timeout_ms = 250;
 // A bound string must never be a null pointer: SQLite would store NULL, not "".
 const char* text_of(std::string_view s) { return s.data() ? s.data() : ""; }
 
-std::string error_of(sqlite3* db, int rc) {
-    return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+std::string error_of(sqlite3* db, int rc) { return sqlite_failure_text(db, rc); }
+
+// Whether a failed step failed at writing, whatever the step was for: reading a store that uses a
+// write-ahead log makes SQLite write its side files first.
+bool failed_writing(sqlite3* db, int rc) {
+    const int extended = db && (sqlite3_errcode(db) & 0xff) == (rc & 0xff) ? sqlite3_extended_errcode(db) : rc;
+    switch (extended) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR_WRITE:
+        case SQLITE_IOERR_FSYNC:
+        case SQLITE_IOERR_TRUNCATE:
+        case SQLITE_IOERR_SHMSIZE:
+        case SQLITE_IOERR_SHMOPEN:
+        case SQLITE_IOERR_DIR_FSYNC:
+        case SQLITE_IOERR_DELETE: return true;
+        default: return (extended & 0xff) == SQLITE_READONLY;
+    }
 }
 
 // Runs a statement that returns at most one interesting row; `first` gets its first column.
@@ -109,7 +130,7 @@ fs::path move_aside(const fs::path& file, std::string& error) {
         moved = base + suffix;
     }
     // A stale log or journal left beside a fresh file would be replayed into it.
-    for (const char* side : {"-wal", "-shm", "-journal"}) {
+    for (const char* side : {"-wal", "-shm", "-journal", "-pending"}) {
         if (!present(base + side)) continue;
         fs::rename(base + side, base + side + suffix, ec);
         if (ec) {
@@ -121,6 +142,34 @@ fs::path move_aside(const fs::path& file, std::string& error) {
     }
     if (moved.empty()) error = "nothing to move";
     return moved;
+}
+
+// The log of writes on their way into the file (see PendingLog).
+fs::path pending_log_of(const fs::path& file) { return file.string() + "-pending"; }
+
+// The same value, bit for bit: a float -0 is not 0, and a NaN is itself.
+bool same_value(const SettingsStore::Value& a, const SettingsStore::Value& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* f = std::get_if<float>(&a)) return std::bit_cast<uint32_t>(*f) == std::bit_cast<uint32_t>(std::get<float>(b));
+    return a == b;
+}
+
+// What a pending record does to a map of values.
+template <class Map>
+void apply_record(Map& values, const PendingRecord& r) {
+    switch (r.op) {
+        case PendingRecord::Op::set_int: values.insert_or_assign(std::string(r.key), r.number); break;
+        case PendingRecord::Op::set_float:
+            values.insert_or_assign(std::string(r.key), std::bit_cast<float>(r.number));
+            break;
+        case PendingRecord::Op::set_string: values.insert_or_assign(std::string(r.key), std::string(r.text)); break;
+        case PendingRecord::Op::erase: {
+            auto it = values.find(r.key);
+            if (it != values.end()) values.erase(it);
+            break;
+        }
+        case PendingRecord::Op::erase_all: values.clear(); break;
+    }
 }
 
 // A connection's file read through: the values, or why they could not be had.
@@ -139,7 +188,7 @@ Reading read_store(sqlite3* db, Map& out) {
     Reading r;
     auto failed = [&](int rc, const char* what) {
         r.rc = rc;
-        r.what = what;
+        r.what = failed_writing(db, rc) ? "cannot write" : what;
         return r;
     };
     // The file is outside input: let its schema run nothing clever, and check cells as read.
@@ -345,6 +394,15 @@ SettingsStore::Attempt SettingsStore::attach(const fs::path& file, Load load) {
         std::string message = what + ": " + error_of(db, rc);
         const int code = rc;
         release();
+        // SQLite cannot make its side files in a folder it may not write to, and says only that
+        // the database is read-only or cannot be opened.
+        const int basic = code & 0xff;
+        if ((basic == SQLITE_READONLY || basic == SQLITE_CANTOPEN || basic == SQLITE_IOERR) &&
+            file.has_parent_path() && present(file.parent_path()) &&
+            ::access(file.parent_path().c_str(), W_OK) != 0) {
+            message = what + ": the folder " + file.parent_path().string() + " cannot be written (" +
+                      std::strerror(errno) + ")";
+        }
         // Being locked by another process or short of memory says nothing about the file, and
         // a file that was never there cannot be moved aside. Anything else but damage (a full
         // disk, a read-only file or folder) is for inspect() to judge.
@@ -357,8 +415,12 @@ SettingsStore::Attempt SettingsStore::attach(const fs::path& file, Load load) {
 
     // Opened, but only for reading (a read-only file): inspect() reads it without side files.
     if (sqlite3_db_readonly(db, "main") == 1) {
-        rc = SQLITE_READONLY;
-        return fail("cannot write");
+        // SQLite fell back to reading without saying why: ask the file system.
+        const int why = ::access(file.c_str(), W_OK) == 0 ? 0 : errno;
+        release();
+        std::string message = "cannot write: the file is read-only";
+        if (why != 0) message += std::string(" (") + std::strerror(why) + ")";
+        return {Outcome::unwritable, std::move(message)};
     }
     Map loaded;
     const Reading reading = read_store(db, loaded);
@@ -412,6 +474,22 @@ SettingsStore::Attempt SettingsStore::attach(const fs::path& file, Load load) {
                      "defaults for them",
                      file.string(), reading.skipped);
     }
+    // Writes a killed run left in the pending log go into the file before anything else.
+    std::string log_error;
+    std::unique_ptr<PendingLog> log = PendingLog::open(pending_log_of(file), log_error);
+    if (log) {
+        log_ = std::move(log);
+        rc = replay_pending(db, &loaded);
+        if (rc != SQLITE_OK) {
+            log_.reset();
+            return fail("cannot write");
+        }
+    } else {
+        // Held by another store of this file: its writes on their way show here too.
+        PendingLog::read(pending_log_of(file), [&](const PendingRecord& r) { apply_record(loaded, r); });
+        spdlog::warn("settings store {}: no pending log ({}); each write is saved before it returns",
+                     file.string(), log_error);
+    }
     if (load == Load::replace) {
         values_ = std::move(loaded);
     } else if (reading.fresh) {
@@ -429,7 +507,7 @@ SettingsStore::Attempt SettingsStore::attach(const fs::path& file, Load load) {
         this);
     db_ = db;
     path_ = file;
-    checkpointer_ = std::make_unique<CheckpointWorker>(file);
+    checkpointer_ = std::make_unique<CheckpointWorker>(file, log_.get(), wal_page_limit);
     return {Outcome::ok, {}};
 }
 
@@ -475,6 +553,9 @@ SettingsStore::Attempt SettingsStore::inspect(const fs::path& file) {
                      "defaults for them",
                      file.string(), reading.skipped);
     }
+    // Writes of an earlier run still in its pending log show too; they reach the file once it
+    // can be written (attach() replays them first).
+    PendingLog::read(pending_log_of(file), [&](const PendingRecord& r) { apply_record(loaded, r); });
     values_ = std::move(loaded);
     return {Outcome::ok, {}};
 }
@@ -498,13 +579,110 @@ bool SettingsStore::reattach() {
 }
 
 bool SettingsStore::retry_saving() {
+    flush();
     if (reopen_pending_ && !reattach()) return false;
-    if (db_ && !unsaved_.empty()) flush_unsaved();
+    if (db_ && has_unsaved()) flush_unsaved();
     // A store kept in memory because no file could be used has saved nothing.
-    return db_ ? unsaved_.empty() : write_failure_.empty();
+    return db_ ? !has_unsaved() && (!log_ || log_->empty()) : write_failure_.empty();
+}
+
+bool SettingsStore::flush(std::chrono::milliseconds limit) {
+    if (checkpointer_ && log_ && !log_->empty()) checkpointer_->drain(limit);
+    take_back_from_worker();
+    if (!db_) return write_failure_.empty() && !has_unsaved();
+    return !has_unsaved() && (!log_ || log_->empty());
+}
+
+bool SettingsStore::saving_in_background() const {
+    return log_ && db_ && checkpointer_ && !has_unsaved() && write_failure_.empty() && !checkpointer_->failed();
+}
+
+bool SettingsStore::append(const PendingRecord& record) {
+    if (log_->append(record)) {
+        checkpointer_->wake();
+        return true;
+    }
+    // The ring is full: the worker is behind (a slow disk) or failing. Wait for room while it
+    // makes progress; a failure is handled on this thread from then on.
+    for (int attempt = 0; attempt < 100 && !checkpointer_->failed(); ++attempt) {
+        checkpointer_->wake();
+        log_->wait_for_room(std::chrono::milliseconds(100));
+        if (log_->append(record)) {
+            checkpointer_->wake();
+            return true;
+        }
+    }
+    return false;
+}
+
+void SettingsStore::take_back_from_worker() {
+    if (!checkpointer_ || !log_ || !checkpointer_->failed() || log_->empty()) return;
+    // The worker leaves the log alone once it has failed, so this thread may read and clear it.
+    const uint64_t end = log_->visit(log_->head(), [&](const PendingRecord& r) {
+        if (r.op == PendingRecord::Op::erase_all) {
+            // Every key the file held goes; what was written since is in `values_` and unsaved.
+            erase_all_unsaved_ = true;
+            unsaved_.clear();
+        } else {
+            unsaved_.emplace(r.key);
+        }
+    });
+    log_->mark_applied(end);
+    const int code = checkpointer_->failure_code();
+    const std::string why = checkpointer_->failure();
+    saving_failed("cannot save: " + why);
+    if (logged_failures_.insert(code & 0xff).second) {
+        spdlog::error("settings store {}: cannot save ({}); the values hold for this run and saving is "
+                      "retried with the next write (further failures of this kind are not logged)",
+                      path_.string(), why);
+    }
+}
+
+int SettingsStore::replay_pending(sqlite3* db, Map* into) {
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    int records = 0;
+    const uint64_t end = log_->visit(log_->head(), [&](const PendingRecord& r) {
+        if (rc != SQLITE_OK) return;
+        ++records;
+        if (into) apply_record(*into, r);
+        sqlite3_stmt* stmt = upsert_;
+        if (r.op == PendingRecord::Op::erase_all) {
+            stmt = delete_all_;
+        } else {
+            stmt = r.op == PendingRecord::Op::erase ? delete_ : upsert_;
+            sqlite3_bind_text(stmt, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_STATIC);
+        }
+        if (r.op == PendingRecord::Op::set_int) {
+            sqlite3_bind_int(stmt, 2, stored_int);
+            sqlite3_bind_int(stmt, 3, r.number);
+        } else if (r.op == PendingRecord::Op::set_float) {
+            sqlite3_bind_int(stmt, 2, stored_float);
+            sqlite3_bind_int64(stmt, 3, std::bit_cast<uint32_t>(r.number));
+        } else if (r.op == PendingRecord::Op::set_string) {
+            sqlite3_bind_int(stmt, 2, stored_string);
+            sqlite3_bind_text(stmt, 3, r.text.data(), static_cast<int>(r.text.size()), SQLITE_STATIC);
+        }
+        const int step = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (step != SQLITE_DONE) rc = step;
+    });
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+    log_->mark_applied(end);
+    if (records > 0) {
+        spdlog::info("settings store {}: saved {} writes an earlier run left in its pending log",
+                     path_.empty() ? "" : path_.string(), records);
+    }
+    return SQLITE_OK;
 }
 
 std::string SettingsStore::take_write_notice() {
+    take_back_from_worker();
     if (!notice_due_ || write_failure_.empty()) return {};
     notice_due_ = false;
     return "Your progress cannot be saved right now (" + write_failure_ +
@@ -519,11 +697,13 @@ void SettingsStore::saving_failed(std::string reason) {
 void SettingsStore::saving_works() {
     write_failure_.clear();
     notice_due_ = false;
+    if (checkpointer_ && checkpointer_->failed() && !has_unsaved()) checkpointer_->resume();
 }
 
 SettingsStore::~SettingsStore() {
+    flush();
     // A last try for writes that have not reached the file (the space may have been freed).
-    if (!unsaved_.empty() && !retry_saving()) {
+    if (has_unsaved() && !retry_saving()) {
         spdlog::error("settings store {}: {} settings changed in this run could not be saved ({})",
                       path_.string(), unsaved_.size(), write_failure_);
     }
@@ -531,8 +711,11 @@ SettingsStore::~SettingsStore() {
 }
 
 void SettingsStore::close_database() {
+    // The worker saves what the pending log still holds before it stops; what it cannot save
+    // stays in the log for the next start.
     if (checkpointer_) checkpointer_->stop();
     checkpointer_.reset();
+    log_.reset();
     sqlite3_finalize(upsert_);
     sqlite3_finalize(delete_);
     sqlite3_finalize(delete_all_);
@@ -587,11 +770,32 @@ void SettingsStore::set_string(std::string_view key, std::string_view value) {
 void SettingsStore::set(std::string_view key, Value value) {
     auto it = values_.find(key);
     if (it == values_.end()) {
-        values_.emplace(std::string(key), std::move(value));
+        it = values_.emplace(std::string(key), std::move(value)).first;
     } else {
+        // The spectators restate their flags every frame: a value already stored (or on its
+        // way there) needs nothing.
+        if (same_value(it->second, value) && !erase_all_unsaved_ && !unsaved_.contains(key)) return;
         it->second = std::move(value);
     }
     if (!db_ && !reopen_pending_) return;
+    take_back_from_worker();
+    if (saving_in_background()) {
+        PendingRecord r;
+        r.key = it->first;
+        if (const auto* i = std::get_if<int32_t>(&it->second)) {
+            r.op = PendingRecord::Op::set_int;
+            r.number = *i;
+        } else if (const auto* f = std::get_if<float>(&it->second)) {
+            r.op = PendingRecord::Op::set_float;
+            r.number = std::bit_cast<int32_t>(*f);
+        } else {
+            r.op = PendingRecord::Op::set_string;
+            r.text = std::get<std::string>(it->second);
+        }
+        if (append(r)) return;
+        // Too large for the ring, or the worker is stuck: save it here, after what is queued.
+        flush(std::chrono::milliseconds(30000));
+    }
     if (!db_ || !persist(key)) {
         unsaved_.emplace(key);
         after_failed_write();
@@ -605,6 +809,14 @@ bool SettingsStore::erase(std::string_view key) {
     if (it == values_.end()) return false;
     values_.erase(it);
     if (!db_ && !reopen_pending_) return true;
+    take_back_from_worker();
+    if (saving_in_background()) {
+        PendingRecord r;
+        r.op = PendingRecord::Op::erase;
+        r.key = key;
+        if (append(r)) return true;
+        flush(std::chrono::milliseconds(30000));
+    }
     if (!db_ || !persist(key)) {
         unsaved_.emplace(key);
         after_failed_write();
@@ -615,6 +827,16 @@ bool SettingsStore::erase(std::string_view key) {
 }
 
 void SettingsStore::reset() {
+    take_back_from_worker();
+    if (saving_in_background()) {
+        PendingRecord r;
+        r.op = PendingRecord::Op::erase_all;
+        if (append(r)) {
+            values_.clear();
+            return;
+        }
+        flush(std::chrono::milliseconds(30000));
+    }
     if (!db_) {
         // Retried key by key: each is absent from the map, so a later flush deletes it.
         if (reopen_pending_) {
@@ -628,6 +850,7 @@ void SettingsStore::reset() {
     sqlite3_reset(delete_all_);
     if (rc == SQLITE_DONE) {
         unsaved_.clear();
+        erase_all_unsaved_ = false;
         saving_works();
         checkpointer_->note_write();
         fold_log_if_large();
@@ -640,7 +863,7 @@ void SettingsStore::reset() {
 
 void SettingsStore::after_write() {
     checkpointer_->note_write();
-    if (!unsaved_.empty()) {
+    if (has_unsaved()) {
         flush_unsaved();
     } else if (!write_failure_.empty()) {
         saving_works();
@@ -701,6 +924,15 @@ bool SettingsStore::persist(std::string_view key) {
 
 void SettingsStore::flush_unsaved() {
     if (!db_) return;
+    if (erase_all_unsaved_) {
+        const int rc = sqlite3_step(delete_all_);
+        sqlite3_reset(delete_all_);
+        if (rc != SQLITE_DONE) {
+            note_failure(rc, "erase all settings", "");
+            return;
+        }
+        erase_all_unsaved_ = false;
+    }
     for (auto it = unsaved_.begin(); it != unsaved_.end();) {
         if (!persist(*it)) return;  // still failing: keep the rest for the next write
         it = unsaved_.erase(it);
@@ -711,12 +943,13 @@ void SettingsStore::flush_unsaved() {
 }
 
 void SettingsStore::note_failure(int code, std::string_view what, std::string_view key) {
-    saving_failed(std::string("cannot ") + std::string(what) + ": " + sqlite3_errstr(code));
+    const std::string why = error_of(db_, code);
+    saving_failed(std::string("cannot ") + std::string(what) + ": " + why);
     if (!logged_failures_.insert(code & 0xff).second) return;
     spdlog::error("settings store {}: cannot {} '{}' ({}); the value holds for this run and "
                   "saving is retried with the next write (further failures of this kind are not "
                   "logged)",
-                  path_.string(), what, key, sqlite3_errstr(code));
+                  path_.string(), what, key, why);
 }
 
 }  // namespace engine

@@ -21,6 +21,8 @@ struct sqlite3_stmt;
 namespace engine {
 
 class CheckpointWorker;
+class PendingLog;
+struct PendingRecord;
 
 // What happened when the store was opened; the game logs it and tools print it.
 struct OpenReport {
@@ -32,11 +34,16 @@ struct OpenReport {
 };
 
 // Keys are case-sensitive strings; each key holds one int32, float or string. Reads come from
-// an in-memory copy; each write is committed to SQLite (its own transaction, WAL, synchronous
-// NORMAL) before it returns, so a killed process loses no write that had returned.
+// an in-memory copy. A write is copied into the pending log beside the file (a mapped file, see
+// PendingLog) before it returns, so a killed process loses no write that had returned, and it
+// costs no system call, so a busy disk never stalls the frame that writes; the store's worker
+// thread commits the log's records into SQLite (WAL, synchronous NORMAL) and folds the
+// write-ahead log. A write of the value a key already holds changes nothing and costs nothing.
+// Where the pending log cannot be had, or while saving fails, each write is committed on the
+// caller's thread before it returns, as it always was.
 //
-// Threading: main thread only, reads included. The store's checkpoint worker uses a separate
-// connection and touches none of the state below.
+// Threading: main thread only, reads included. The store's worker uses a separate connection
+// and touches none of the state below.
 class SettingsStore {
 public:
     using Value = std::variant<int32_t, float, std::string>;
@@ -84,14 +91,16 @@ public:
     // it, later calls return "" until saving has worked again and then fails anew.
     std::string take_write_notice();
     // Tries at once to save every write that has not reached the file (reopening a store that
-    // could not be written at open). True when nothing is left unsaved.
+    // could not be written at open), waiting for the worker. True when nothing is left unsaved.
     bool retry_saving();
+    // Waits (up to `limit`) until the writes made so far are in the file or have failed to get
+    // there; then write_failure() tells which. True when nothing is left unsaved.
+    bool flush(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
     // How often writes try again to reopen a store that could not be written (2 s by default).
     void set_retry_interval(std::chrono::milliseconds interval) { retry_interval_ = interval; }
 
-    // The write-ahead log is folded in by the writer itself once it holds this many pages,
-    // so that writes without pause (which never leave the background checkpoint a moment when
-    // the log is fully copied) cannot grow it without bound.
+    // The write-ahead log is folded in as soon as it holds this many pages, so that writes
+    // without pause cannot grow it without bound.
     static constexpr int wal_page_limit = 1000;
 
 private:
@@ -142,6 +151,16 @@ private:
     void after_write();         // a commit succeeded: flush what was unsaved, bound the log
     void after_failed_write();  // a write did not reach the file
     void fold_log_if_large();
+    // Whether the next write can go through the pending log and the worker.
+    bool saving_in_background() const;
+    bool append(const PendingRecord& record);
+    // When the worker failed to commit the log's records: takes them back as unsaved keys, so
+    // that this thread handles the failure as for its own writes.
+    void take_back_from_worker();
+    // Replays the records a pending log at `log_file` holds into `db` (one transaction) and,
+    // when `into` is given, into that map. SQLite's result code.
+    int replay_pending(sqlite3* db, Map* into);
+    bool has_unsaved() const { return !unsaved_.empty() || erase_all_unsaved_; }
 
     std::filesystem::path path_;
     OpenReport report_;
@@ -151,10 +170,12 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* delete_all_ = nullptr;
+    std::unique_ptr<PendingLog> log_;
     std::unique_ptr<CheckpointWorker> checkpointer_;
 
     // Keys whose last write did not reach the file; retried after the next successful write.
     std::unordered_set<std::string, KeyHash, std::equal_to<>> unsaved_;
+    bool erase_all_unsaved_ = false;           // a reset() that has not reached the file
     std::unordered_set<int> logged_failures_;  // SQLite result codes already logged
 
     // A store that could not be written at open keeps its file here and retries attach().

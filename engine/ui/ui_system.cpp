@@ -81,6 +81,8 @@ void UiSystem::input(Engine& engine) {
     // Presses, releases and nav keys are edges: consumed once. A held pointer stays held.
     pending_pointer_.pressed = pending_pointer_.released = false;
     pending_nav_ = NavFrame{};
+    const bool any_nav = n.up || n.down || n.left || n.right || n.submit || n.back;
+    if (unseen_ && !p.pressed && !p.held && !p.released && !any_nav) return;
     update(engine, p, n);
 }
 

@@ -55,6 +55,11 @@ public:
     void feed(const PointerFrame& pointer, const NavFrame& nav);
     // Frame step 2: dispatches what was fed.
     void input(Engine& engine) override;
+    // Nobody sees this UI and nothing but the game touches it (a headless autopilot run): a
+    // frame that brings no press or key then skips layout, hover, focus and tints, which only
+    // show on screen. Game code reads values (a slider's), never those.
+    void set_unseen(bool unseen) { unseen_ = unseen; }
+    bool unseen() const { return unseen_; }
     // Feeds and dispatches at once (tests, tools).
     void update(Engine& engine, const PointerFrame& pointer, const NavFrame& nav);
 
@@ -86,6 +91,7 @@ private:
     ComponentRef<Selectable> pressed_;  // took the press, until release
     ComponentRef<Selectable> hovered_;
     bool pointer_in_use_ = false;  // the last press came from the pointer: no focus is put up unasked
+    bool unseen_ = false;
     EventList on_back_;
 };
 

@@ -137,6 +137,8 @@ void AdsStarter::RequestSmallBanner() {
         guarded(*this, [&] { record(); });
 }
 
+// Only the small banner's request has a log line ("SmallBanner is Requested"): the game has always
+// logged that one and no other size, and the start-up scenario counts exactly one such line.
 void AdsStarter::RequestMediumBanner() {
     if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_banner(r->mediumBanner, false, r->mediumBannerWidth, r->mediumBannerHeight, r->mediumBannerID,
@@ -192,6 +194,8 @@ void AdsStarter::RequestSplashInterstitial() {
         guarded(*this, [&] { record(); });
 }
 
+// Unlike the other four interstitials, this request logs no "Inter is Requested": the game has always
+// left it out, and the start-up scenario counts four such lines, one per other slot.
 void AdsStarter::RequestLevelLoadingInterstitial() {
     if (AdsDataManager* r = AdsDataManager::Instance.get())
         request_interstitial(r->LevelLoadingInterstitial, r->levelLoadingInterstitialID, k_level_loading);

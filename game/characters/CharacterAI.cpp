@@ -35,9 +35,9 @@ void CharacterAI::register_type(engine::TypeRegistry& types) {
 void CharacterAI::on_create() { animController = object().get_component<engine::anim::Animator>(); }
 
 void CharacterAI::on_start() {
-    if (const std::string* idle = random_entry(*this, idleAnimations, "idleAnimations", empty_idle_)) {
+    if (const std::string* idle = random_entry(*this, idleAnimations, "idleAnimations", faults_)) {
         if (animController) animController->play(*idle);
-        else fade_to(*this, nullptr, idle, 0.0f, no_animator_);
+        else fade_to(*this, nullptr, idle, 0.0f, faults_);
     }
     start_routine(AIRoutine());
     reset_keys(object());
@@ -52,26 +52,24 @@ engine::Routine CharacterAI::AIRoutine() {
         return d >= 0.0f && d < reactiveDistance;
     });
     start_routine(LookAt());
-    fade_to(*this, animController, random_entry(*this, tauntAnimations, "tauntAnimations", empty_taunt_),
-            k_reaction_fade, no_animator_);
+    fade_to(*this, animController, random_entry(*this, tauntAnimations, "tauntAnimations", faults_),
+            k_reaction_fade, faults_);
     pick_up_object();
     co_await engine::wait_until([this] {
         const float d = car_distance();
         return d >= 0.0f && d < attackingDistance;
     });
-    fade_to(*this, animController, random_entry(*this, throwAnimations, "throwAnimations", empty_throw_), k_throw_fade,
-            no_animator_);
+    fade_to(*this, animController, random_entry(*this, throwAnimations, "throwAnimations", faults_), k_throw_fade,
+            faults_);
 }
 
 void CharacterAI::pick_up_object() {
     if (!objectTransform) {
-        if (!no_hand_) spdlog::error("{}: field 'objectTransform' is empty; nothing is picked up", describe());
-        no_hand_ = true;
+        faults_.report(*this, "field 'objectTransform' is empty; nothing is picked up");
         return;
     }
     if (objectsToBeThrown.empty()) {
-        if (!empty_objects_) spdlog::error("{}: 'objectsToBeThrown' holds nothing; nothing is picked up", describe());
-        empty_objects_ = true;
+        faults_.report(*this, "'objectsToBeThrown' holds nothing; nothing is picked up");
         return;
     }
     const auto pick = static_cast<size_t>(engine().random().range(0, static_cast<int>(objectsToBeThrown.size())));
@@ -95,8 +93,7 @@ void CharacterAI::pick_up_object() {
 void CharacterAI::Throwing() {
     engine::Object* held = clone.get();
     if (!held || !objectTransform) {
-        if (!no_clone_) spdlog::error("{}: Throwing with nothing in the hand", describe());
-        no_clone_ = true;
+        faults_.report(*this, "Throwing with nothing in the hand");
         return;
     }
     held->set_pose(objectTransform->position(), objectTransform->rotation());
@@ -111,8 +108,7 @@ void CharacterAI::Throwing() {
     }
     engine::Object* target = target_.find(engine());
     if (!target) {
-        if (!no_target_) spdlog::error("{}: no active object tagged \"Target\" to throw at", describe());
-        no_target_ = true;
+        faults_.report(*this, "no active object tagged \"Target\" to throw at");
     } else if (body) {
         const engine::Vec3 to = target->position() - held->position();
         if (glm::dot(to, to) > 0.0f)
@@ -126,7 +122,7 @@ engine::Routine CharacterAI::LookAt() {
     for (;;) {
         follow_tick(Follower{*this, animController, reactiveDistance, attackingDistance, idleAnimations,
                              tauntAnimations, isFired},
-                    car_, reports_);
+                    car_, faults_);
         co_await engine::wait_seconds(engine().time_scale());
     }
 }
@@ -136,14 +132,14 @@ bool CharacterAI::isPlaying(engine::anim::Animator* anim, std::string_view state
 }
 
 void CharacterAI::PlayIdleAnimations() {
-    fade_to(*this, animController, random_entry(*this, idleAnimations, "idleAnimations", empty_idle_),
-            k_reaction_fade, no_animator_);
+    fade_to(*this, animController, random_entry(*this, idleAnimations, "idleAnimations", faults_),
+            k_reaction_fade, faults_);
     destroy(object(), k_idle_destroy_delay);
 }
 
 void CharacterAI::PlayVictoryAnimations() {
-    fade_to(*this, animController, random_entry(*this, victoryAnimations, "victoryAnimations", empty_victory_),
-            k_reaction_fade, no_animator_);
+    fade_to(*this, animController, random_entry(*this, victoryAnimations, "victoryAnimations", faults_),
+            k_reaction_fade, faults_);
 }
 
 }  // namespace game

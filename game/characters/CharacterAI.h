@@ -55,9 +55,7 @@ private:
 
     characters::TagLookup car_{characters::k_player_tag};
     characters::TagLookup target_{characters::k_target_tag};
-    characters::FollowReports reports_;
-    bool empty_idle_ = false, empty_taunt_ = false, empty_throw_ = false, empty_victory_ = false;
-    bool empty_objects_ = false, no_hand_ = false, no_clone_ = false, no_target_ = false, no_animator_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

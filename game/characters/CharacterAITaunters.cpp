@@ -31,9 +31,9 @@ void CharacterAITaunters::on_start() {
     reactiveDistance = static_cast<float>(rng.range(k_reactive_min, k_reactive_max + 1));
     pickingThingsDistance = static_cast<float>(rng.range(k_picking_min, k_picking_max + 1));
     attackingDistance = static_cast<float>(rng.range(k_attacking_min, k_attacking_max + 1));
-    if (const std::string* idle = random_entry(*this, idleAnimations, "idleAnimations", empty_idle_)) {
+    if (const std::string* idle = random_entry(*this, idleAnimations, "idleAnimations", faults_)) {
         if (animController) animController->play(*idle);
-        else fade_to(*this, nullptr, idle, 0.0f, no_animator_);
+        else fade_to(*this, nullptr, idle, 0.0f, faults_);
     }
     start_routine(AIRoutine());
     reset_keys(object());
@@ -48,8 +48,8 @@ engine::Routine CharacterAITaunters::AIRoutine() {
         return d >= 0.0f && d < reactiveDistance;
     });
     start_routine(LookAt());
-    fade_to(*this, animController, random_entry(*this, tauntAnimations, "tauntAnimations", empty_taunt_),
-            k_reaction_fade, no_animator_);
+    fade_to(*this, animController, random_entry(*this, tauntAnimations, "tauntAnimations", faults_),
+            k_reaction_fade, faults_);
     co_await engine::wait_until([this] {
         const float d = car_distance();
         return d >= 0.0f && d < pickingThingsDistance;
@@ -60,7 +60,7 @@ engine::Routine CharacterAITaunters::LookAt() {
     for (;;) {
         follow_tick(Follower{*this, animController, reactiveDistance, attackingDistance, idleAnimations,
                              tauntAnimations, isFired},
-                    car_, reports_);
+                    car_, faults_);
         co_await engine::wait_seconds(engine().time_scale());
     }
 }
@@ -70,14 +70,14 @@ bool CharacterAITaunters::isPlaying(engine::anim::Animator* anim, std::string_vi
 }
 
 void CharacterAITaunters::PlayIdleAnimations() {
-    fade_to(*this, animController, random_entry(*this, idleAnimations, "idleAnimations", empty_idle_),
-            k_reaction_fade, no_animator_);
+    fade_to(*this, animController, random_entry(*this, idleAnimations, "idleAnimations", faults_),
+            k_reaction_fade, faults_);
     destroy(object(), k_idle_destroy_delay);
 }
 
 void CharacterAITaunters::PlayVictoryAnimations() {
-    fade_to(*this, animController, random_entry(*this, victoryAnimations, "victoryAnimations", empty_victory_),
-            k_reaction_fade, no_animator_);
+    fade_to(*this, animController, random_entry(*this, victoryAnimations, "victoryAnimations", faults_),
+            k_reaction_fade, faults_);
 }
 
 }  // namespace game

@@ -47,8 +47,7 @@ private:
     float car_distance();
 
     characters::TagLookup car_{characters::k_player_tag};
-    characters::FollowReports reports_;
-    bool empty_idle_ = false, empty_taunt_ = false, empty_victory_ = false, no_animator_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -15,8 +15,8 @@ void CharacterAudienceAI::on_create() { animController = object().get_component<
 
 void CharacterAudienceAI::on_start() {
     characters::fade_to(*this, animController,
-                        characters::random_entry(*this, animationsNames, "animationsNames", empty_), k_fade,
-                        no_animator_);
+                        characters::random_entry(*this, animationsNames, "animationsNames", faults_), k_fade,
+                        faults_);
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/reflection.h"
 
 namespace engine::anim {
@@ -25,7 +26,7 @@ class CharacterAudienceAI : public engine::Component {
     void on_start() override;
 
 private:
-    bool empty_ = false, no_animator_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -4,14 +4,16 @@
 
 #include "engine/core/component.h"
 #include "engine/core/reflection.h"
+#include "game/play/level_links.h"
 
 namespace game {
 
-class audiencewin : public engine::Component {
+class audiencewin : public engine::Component, public FinishCheer {
     HR_COMPONENT(audiencewin)
 
     void on_start() override;
     void on_update() override;
+    void set_cheering(bool on) override { set_enabled(on); }
 };
 
 }  // namespace game

@@ -20,10 +20,9 @@ engine::Object* TagLookup::find(const engine::Engine& e) {
 }
 
 const std::string* random_entry(engine::Component& who, const std::vector<std::string>& list, std::string_view field,
-                                bool& reported) {
+                                engine::FaultLog& faults) {
     if (list.empty()) {
-        if (!reported) spdlog::error("{}: '{}' holds no animation name; nothing is played", who.describe(), field);
-        reported = true;
+        faults.report(who, "'" + std::string(field) + "' holds no animation name; nothing is played");
         return nullptr;
     }
     return &list[static_cast<size_t>(who.engine().random().range(0, static_cast<int>(list.size())))];
@@ -34,11 +33,11 @@ bool state_in_first_play(const engine::anim::Animator* anim, std::string_view st
 }
 
 void fade_to(engine::Component& who, engine::anim::Animator* anim, const std::string* state, float duration,
-             bool& reported) {
+             engine::FaultLog& faults) {
     if (!state) return;
     if (!anim) {
-        if (!reported) spdlog::error("{}: the figure has no Animator; '{}' is not played", who.describe(), *state);
-        reported = true;
+        // One line for the figure, whichever animation found it missing first.
+        faults.report(who, "the figure has no Animator; its animations are not played");
         return;
     }
     anim->cross_fade(*state, duration);
@@ -49,12 +48,11 @@ float distance_to(const engine::Object& from, const engine::Object* car) {
     return glm::distance(car->position(), from.position());
 }
 
-void follow_tick(const Follower& f, TagLookup& lookup, FollowReports& reports) {
+void follow_tick(const Follower& f, TagLookup& lookup, engine::FaultLog& faults) {
     engine::Object& self = f.who.object();
     engine::Object* car = lookup.find(f.who.engine());
     if (!car) {
-        if (!reports.no_car) spdlog::warn("{}: no active object tagged \"Player\" to follow", f.who.describe());
-        reports.no_car = true;
+        faults.report(f.who, "no active object tagged \"Player\" to follow", spdlog::level::warn);
         return;
     }
     const float d = distance_to(self, car);
@@ -69,14 +67,12 @@ void follow_tick(const Follower& f, TagLookup& lookup, FollowReports& reports) {
     const char* reaction = nullptr;
     const BuiltKey<int32_t>* flag = nullptr;
     const std::vector<std::string>* list = nullptr;
-    bool* empty_report = nullptr;
     if (d < f.reactiveDistance && d > f.attackingDistance) {
         for (const std::string& n : f.tauntAnimations)
             if (state_in_first_play(f.anim, n)) write(animation, "taunt");
         reaction = "taunt";
         flag = &taunt_flag;
         list = &f.tauntAnimations;
-        empty_report = &reports.empty_taunt;
     } else if (d > f.reactiveDistance) {
         write(taunt_flag, 0);
         for (const std::string& n : f.idleAnimations)
@@ -84,7 +80,6 @@ void follow_tick(const Follower& f, TagLookup& lookup, FollowReports& reports) {
         reaction = "idle";
         flag = &idle_flag;
         list = &f.idleAnimations;
-        empty_report = &reports.empty_idle;
     } else {
         return;  // within attacking range, or exactly at the reactive distance
     }
@@ -93,7 +88,7 @@ void follow_tick(const Follower& f, TagLookup& lookup, FollowReports& reports) {
         write(*flag, 1);
         write(animation, reaction);
         const char* field = list == &f.tauntAnimations ? "tauntAnimations" : "idleAnimations";
-        fade_to(f.who, f.anim, random_entry(f.who, *list, field, *empty_report), k_reaction_fade, reports.no_animator);
+        fade_to(f.who, f.anim, random_entry(f.who, *list, field, faults), k_reaction_fade, faults);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/refs.h"
 
 namespace engine::anim {
@@ -37,14 +38,14 @@ private:
 // A uniform pick by index from 0 to size - 1; an empty list (a scene error) gives nullptr and one log
 // line naming the component and field.
 const std::string* random_entry(engine::Component& who, const std::vector<std::string>& list, std::string_view field,
-                                bool& reported);
+                                engine::FaultLog& faults);
 
 // The current state of the animator is `state` and has not finished its first play.
 bool state_in_first_play(const engine::anim::Animator* anim, std::string_view state);
 
 // A cross-fade that logs (once) instead of failing when the animator is missing.
 void fade_to(engine::Component& who, engine::anim::Animator* anim, const std::string* state, float duration,
-             bool& reported);
+             engine::FaultLog& faults);
 
 // The state of one following figure that the tick reads and writes.
 struct Follower {
@@ -57,16 +58,10 @@ struct Follower {
     bool isFired;
 };
 
-struct FollowReports {
-    bool no_car = false;
-    bool empty_idle = false;
-    bool empty_taunt = false;
-    bool no_animator = false;
-};
-
 // One tick of LookAt: face the car, then the taunt or idle decision with its three stored keys
 // ("AnimationIdle", "TauntAnimation" and "Animation", each followed by the figure's object name).
-void follow_tick(const Follower& f, TagLookup& car, FollowReports& reports);
+// Faults go to the figure's own log, the one its routines use, so each is logged once.
+void follow_tick(const Follower& f, TagLookup& car, engine::FaultLog& faults);
 
 // The three keys cleared when a figure first starts.
 void reset_keys(const engine::Object& figure);

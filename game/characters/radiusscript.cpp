@@ -30,8 +30,7 @@ engine::Routine radiusscript::PassengerRoutine() {
     co_await engine::wait_until([this] {
         engine::Object* v = vehicle();
         if (!pass) {
-            if (!reported_) spdlog::error("{}: field 'pass' is empty; the pick-up never starts", describe());
-            reported_ = true;
+            faults_.report(*this, "field 'pass' is empty; the pick-up never starts");
             return false;
         }
         return v && glm::distance(pass->position(), v->position()) < radius;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/refs.h"
 
@@ -34,7 +35,7 @@ class radiusscript : public engine::Component {
 private:
     engine::Object* vehicle();
     void hold_vehicle();
-    bool reported_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

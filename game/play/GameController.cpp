@@ -10,6 +10,7 @@
 #include "engine/core/reflection.h"
 #include "engine/device/device_services.h"
 #include "engine/input/driving_controls.h"
+#include "engine/input/input_source.h"
 #include "engine/io/content_loader.h"
 #include "engine/physics/scene_physics.h"
 #include "engine/render/scene_components.h"
@@ -17,6 +18,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/play/car_body.h"
+#include "game/play/level_links.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
 #include "packages/path/path_follower.h"
@@ -108,6 +110,16 @@ void GameController::on_create() {
     switch (current_level_) {
     case 0:
         if (resumed) return;
+        if (read(keys::IntroSeen) != 0) {
+            // Played once already: a replay opens on the count-down.
+            set_active(girl, false);
+            set_car_animator(false);
+            start_count_down();
+            play_clip(go);
+            break;
+        }
+        write(keys::IntroSeen, 1);
+        intro_playing_ = true;
         if (auto* a = animator_of(girl.get())) a->set_integer("girl", 2);
         set_car_animator(true);
         call_later("startgirl12", 11.0);
@@ -143,23 +155,43 @@ void GameController::on_destroy() {
 }
 
 void GameController::tell_escort_to_start_at_checkpoint() {
-    // The helicopter escort belongs to the set-piece module; it is reached by its type name and
-    // its flag set through its registered field, so a level without one needs nothing here.
-    const auto escorts = engine().find_components_by_type_name("HeliMoveWithCar");
-    if (escorts.empty()) return;
-    engine::Component* escort = escorts.front();
-    const engine::FieldInfo* flag = escort->type() ? escort->type()->find_field("StartHeliOnCheckPoint") : nullptr;
-    if (!flag) {
-        spdlog::error("{}: {} has no field 'StartHeliOnCheckPoint'", describe(), escort->describe());
-        return;
-    }
-    engine::FieldContext ctx;
-    ctx.self = &escort->object();
-    ctx.types = &engine().types();
-    engine::guarded(&object(), [&] { flag->read(escort, engine::Json(true), ctx); });
+    // The helicopter escort belongs to the set-piece module; a level without one needs nothing here.
+    if (auto* escort = engine().find_component<CheckpointEscort>()) escort->start_at_checkpoint();
+}
+
+namespace {
+// A key, a mouse button or a finger, or a gamepad button went down this frame.
+bool anything_pressed(const engine::input::InputState& in) {
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+        if (in.key_pressed(static_cast<SDL_Scancode>(code))) return true;
+    if (in.pointer_pressed_this_frame()) return true;
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+        if (in.gamepad_button_pressed(static_cast<SDL_GameControllerButton>(b))) return true;
+    return false;
+}
+}  // namespace
+
+void GameController::skip_intro() {
+    if (!intro_playing_) return;
+    intro_playing_ = false;
+    cancel_calls("startgirl12");
+    cancel_calls("gomusic");
+    cancel_calls("startgirlgo");
+    cancel_calls("girlrotationoff");
+    if (girl)
+        if (auto* f = girl->get_component<pkg::path::PathFollower>()) f->set_enabled(false);
+    set_active(girl, false);
+    set_active(girl1, false);
+    set_car_animator(false);
+    SetPlayerPosition();
+    start_count_down();
+    play_clip(go);
 }
 
 void GameController::on_update() {
+    if (intro_playing_)
+        if (auto* source = engine().service<engine::input::InputSource>(); source && anything_pressed(source->state()))
+            skip_intro();
     if (isFail || !healthSlider || healthSlider->value() > 0.0f) return;
     isFail = true;
     engine().set_time_scale(k_destroyed_time_scale);
@@ -395,6 +427,7 @@ void GameController::startgirl12() {
 }
 
 void GameController::gomusic() {
+    intro_playing_ = false;
     if (read(keys::ReSpawn) != 0) return;
     start_count_down();
     play_clip(go);
@@ -413,9 +446,9 @@ void GameController::startgirlgo() {
 }
 
 void GameController::girlrotationoff() {
-    // The spin of the second figure belongs to the props module; it is reached by its type name.
+    // The spin of the second figure belongs to the props module.
     if (!girl1) return;
-    if (engine::Component* r = girl1->get_component_by_type_name("Rotation")) r->set_enabled(false);
+    if (auto* spin = girl1->get_component<StoppableSpin>()) spin->stop_spin();
 }
 
 void GameController::register_type(engine::TypeRegistry& types) {
@@ -484,7 +517,8 @@ void GameController::register_type(engine::TypeRegistry& types) {
         .HR_METHOD(startgirl12)
         .HR_METHOD(gomusic)
         .HR_METHOD(startgirlgo)
-        .HR_METHOD(girlrotationoff);
+        .HR_METHOD(girlrotationoff)
+        .HR_METHOD(skip_intro);
 }
 
 }  // namespace game

@@ -112,6 +112,9 @@ public:
     void gomusic();
     void startgirlgo();
     void girlrotationoff();
+    // The level-1 opening: any key, button or tap during it goes straight to the count-down.
+    void skip_intro();
+    bool intro_playing() const { return intro_playing_; }
 
     // The selected car's object, or nullptr.
     engine::Object* selected_car() const;
@@ -122,6 +125,7 @@ public:
     void set_hud(bool on);
 
 private:
+    bool intro_playing_ = false;
     engine::Routine CountDown();
     engine::Routine LoadScene(std::string name);
     void set_car_animator(bool enabled);

@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reflection.h"
 #include "game/play/car_body.h"
+#include "game/play/level_links.h"
 #include "game/play/GameController.h"
 #include "game/play/play_support.h"
 #include "game/state/prefs.h"
@@ -22,10 +23,10 @@ void LevelFail::on_trigger_enter(const engine::Contact& c) {
     if (!c.other) return;
     if (c.other->compare_tag("LevelComplete") && !isComplete) {
         // Half of the cheering spectators, drawn afresh, celebrate the finish.
-        auto cheering = engine().find_components_by_type_name("audiencewin");
-        for (engine::Component* a : cheering) a->set_enabled(false);
-        for (engine::Component* a : cheering)
-            if (engine().random().range(0, 2) == 1) a->set_enabled(true);
+        const auto cheering = engine().find_components<FinishCheer>();
+        for (FinishCheer* a : cheering) a->set_cheering(false);
+        for (FinishCheer* a : cheering)
+            if (engine().random().range(0, 2) == 1) a->set_cheering(true);
         isComplete = true;
         if (gameController) {
             set_active(gameController->WinParticle, true);

@@ -1,5 +1,6 @@
-// The car's own events: water, traffic, people and leaving the land fail the level, arrows are
-// picked away, and the parking triggers run the pick-up and drop-off steps of the mode stages.
+// The car's own events: water, traffic and people fail the level, the world's edge puts the car back
+// on the course, every hit is felt on the HUD, arrows are picked away, and the parking triggers run
+// the pick-up and drop-off steps of the mode stages.
 #pragma once
 
 #include <string>

@@ -25,10 +25,9 @@ void HeliMoveWithCar::on_update() {
         if (car) {
             hold_station(*car);
             StartHeliOnCheckPoint = false;
-        } else if (!reported_) {
+        } else {
             // The jump waits for the car rather than being lost.
-            reported_ = true;
-            spdlog::error("{}: no car tagged \"Playercar\" to join at the checkpoint", describe());
+            faults_.report(*this, "no car tagged \"Playercar\" to join at the checkpoint");
         }
     }
     if (car && glm::distance(object().position(), car->position()) < k_follow_range) hold_station(*car);

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/reflection.h"
+#include "game/play/level_links.h"
 
 namespace game {
 
-class HeliMoveWithCar : public engine::Component {
+class HeliMoveWithCar : public engine::Component, public CheckpointEscort {
     HR_COMPONENT(HeliMoveWithCar)
 
     static constexpr float k_above = 8.0f;
@@ -17,6 +19,7 @@ class HeliMoveWithCar : public engine::Component {
     engine::ObjectRef heli;  // for the scene
     // Set by the level controller when a level resumes at a checkpoint: jump to the car once.
     bool StartHeliOnCheckPoint = false;
+    void start_at_checkpoint() override { StartHeliOnCheckPoint = true; }
 
     void on_update() override;
     // Bound in the scene; they do nothing.
@@ -25,7 +28,7 @@ class HeliMoveWithCar : public engine::Component {
 
 private:
     void hold_station(const engine::Object& car);
-    bool reported_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -15,7 +15,7 @@ void IncreaseSpeed::on_start() {
 void IncreaseSpeed::on_trigger_enter(const engine::Contact& c) {
     if (!c.other || !c.other->compare_tag("Player")) return;
     if (!NosButton) {
-        report_empty(*this, "NosButton", reported_);
+        faults_.report_empty(*this, "NosButton");
         return;
     }
     NosButton->set_active(increaseSpeed);

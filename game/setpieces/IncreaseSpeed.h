@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/refs.h"
 #include "engine/core/registration.h"
 
@@ -19,7 +20,7 @@ public:
     void on_trigger_enter(const engine::Contact& c) override;
 
 private:
-    bool reported_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

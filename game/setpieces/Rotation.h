@@ -3,10 +3,11 @@
 
 #include "engine/core/component.h"
 #include "engine/core/registration.h"
+#include "game/play/level_links.h"
 
 namespace game {
 
-class Rotation : public engine::Component {
+class Rotation : public engine::Component, public StoppableSpin {
     HR_COMPONENT(Rotation)
 public:
     enum class Axis { X = 0, Y = 1, Z = 2 };
@@ -15,6 +16,7 @@ public:
     Axis axis = Axis::Y;
 
     void on_update() override;
+    void stop_spin() override { set_enabled(false); }
 };
 
 }  // namespace game

@@ -50,7 +50,7 @@ engine::Routine TriangleExplosion::SplitMesh(bool destroy) {
                 engine::Object& piece = engine::render::spawn_mesh_piece(
                     engine(), "Triangle " + std::to_string(i / 3),
                     engine::render::triangle_piece(mesh, list[i], list[i + 1], list[i + 2]), at, facing,
-                    {renderer});
+                    {renderer}, "Particle", 1.0f, 0.02f, k_piece_sleep_after);
                 const engine::Vec3 centre =
                     at + engine::Vec3(random.range(-0.5f, 0.5f), random.range(0.0f, 0.5f), random.range(-0.5f, 0.5f));
                 const int strength = random.range(k_strength_min, k_strength_end);
@@ -63,9 +63,8 @@ engine::Routine TriangleExplosion::SplitMesh(bool destroy) {
 
     if (auto* r = self.get_component<MeshRenderer>()) {
         r->set_enabled(false);
-    } else if (!reported_) {
-        reported_ = true;
-        spdlog::error("{}: the shattering prop has no MeshRenderer", describe());
+    } else {
+        faults_.report(*this, "the shattering prop has no MeshRenderer");
     }
 
     co_await engine::wait_seconds(k_hidden_before_destroy);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/routine.h"
 
@@ -15,6 +16,9 @@ class TriangleExplosion : public engine::Component {
     static constexpr float k_blast_radius = 5.0f;
     static constexpr float k_piece_life_min = 5.0f, k_piece_life_spread = 5.0f;
     static constexpr double k_hidden_before_destroy = 1.0;
+    // A piece that has come to rest sleeps after this long (not the physics default of 2 s), so
+    // five hundred pieces on the ground stop costing a physics step soon after they land.
+    static constexpr float k_piece_sleep_after = 0.5f;
 
     // Whether the shattered prop is destroyed 1 s after it shatters (else left hidden, without collision).
     bool shater = false;
@@ -24,7 +28,7 @@ class TriangleExplosion : public engine::Component {
     engine::Routine SplitMesh(bool destroy);
 
 private:
-    bool reported_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

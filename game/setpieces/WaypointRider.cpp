@@ -18,10 +18,7 @@ void WaypointRider::on_start() { _waypoints = engine().find_by_name("Waypoints")
 void WaypointRider::on_physics_step() {
     if (done_) return;
     if (!_waypoints || _waypoints->child_count() == 0) {
-        if (!reported_) {
-            reported_ = true;
-            spdlog::error("{}: no \"Waypoints\" object with children to follow", describe());
-        }
+        faults_.report(*this, "no \"Waypoints\" object with children to follow");
         return;
     }
     const size_t count = _waypoints->child_count();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/reflection.h"
 
 namespace game {
@@ -22,7 +23,7 @@ private:
     int _targetWaypoint = 0;
     engine::ObjectRef _waypoints;
     bool done_ = false;
-    bool reported_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

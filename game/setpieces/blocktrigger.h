@@ -16,7 +16,7 @@ class blocktrigger : public engine::Component {
     void on_trigger_enter(const engine::Contact& c) override;
 
 private:
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -21,7 +21,7 @@ class boxblast : public engine::Component {
     void on_collision_enter(const engine::Contact&) override {}
 
 private:
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -25,7 +25,7 @@ class boxgravity : public engine::Component {
     void particleplay();
 
 private:
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

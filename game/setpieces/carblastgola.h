@@ -29,7 +29,7 @@ class carblastgola : public engine::Component {
     void camanimoff();
 
 private:
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

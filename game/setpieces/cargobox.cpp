@@ -10,11 +10,11 @@ void cargobox::register_type(engine::TypeRegistry& types) { types.add<Self>(type
 
 pkg::path::PathFollower* cargobox::follower() {
     if (!truck1) {
-        faults_.report(*this, "field 'truck1' is empty");
+        faults_.report_empty(*this, "truck1");
         return nullptr;
     }
     if (auto* p = truck1->get_component<pkg::path::PathFollower>()) return p;
-    faults_.report(*this, "'truck1' (" + truck1->path() + ") has no PathFollower");
+    faults_.report_lacking(*this, "truck1", *truck1, "PathFollower");
     return nullptr;
 }
 

@@ -23,7 +23,7 @@ class cargobox : public engine::Component {
 
 private:
     pkg::path::PathFollower* follower();
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -10,39 +10,39 @@ namespace game {
 
 namespace {
 
-engine::fx::TrailRenderer* trail_of(engine::Component& who, FireballParts& parts, SceneFaults& faults) {
+engine::fx::TrailRenderer* trail_of(engine::Component& who, FireballParts& parts, engine::FaultLog& faults) {
     if (!parts.missile) {
-        faults.report(who, "field 'missile' is empty");
+        faults.report_empty(who, "missile");
         return nullptr;
     }
     if (auto* t = parts.missile->object().get_component<engine::fx::TrailRenderer>()) return t;
-    faults.report(who, "'missile' (" + parts.missile->object().path() + ") has no TrailRenderer");
+    faults.report_lacking(who, "missile", parts.missile->object(), "TrailRenderer");
     return nullptr;
 }
 
 }  // namespace
 
-void arm_fireball(engine::Component& who, FireballParts parts, SceneFaults& faults) {
+void arm_fireball(engine::Component& who, FireballParts parts, engine::FaultLog& faults) {
     parts.movetotarget = false;
     stop_effect(who, parts.missile, "missile", faults);
     if (auto* t = trail_of(who, parts, faults)) t->set_enabled(false);
     parts.player = who.engine().find_by_tag(k_car_tag);
 }
 
-void fire_fireball(engine::Component& who, FireballParts parts, SceneFaults& faults) {
-    if (!parts.fireball) faults.report(who, "field 'fireball' is empty");
+void fire_fireball(engine::Component& who, FireballParts parts, engine::FaultLog& faults) {
+    if (!parts.fireball) faults.report_empty(who, "fireball");
     parts.movetotarget = true;
     release_first_child(who, parts.heli, "heli", faults);
     play_effect(who, parts.missile, "missile", faults);
     if (auto* t = trail_of(who, parts, faults)) t->set_enabled(true);
 }
 
-void fly_fireball(engine::Component& who, FireballParts parts, SceneFaults& faults) {
+void fly_fireball(engine::Component& who, FireballParts parts, engine::FaultLog& faults) {
     if (!parts.movetotarget) return;
     // The blast at the target removes the fireball: with it gone the flight is over.
     if (!parts.fireball) return;
     if (!parts.target) {
-        faults.report(who, "field 'target' is empty");
+        faults.report_empty(who, "target");
         return;
     }
     const engine::Vec3 from = parts.fireball->position();

@@ -24,15 +24,15 @@ struct FireballParts {
 };
 
 // When first started: idle, missile effect and its trail off, the car remembered.
-void arm_fireball(engine::Component& who, FireballParts parts, SceneFaults& faults);
+void arm_fireball(engine::Component& who, FireballParts parts, engine::FaultLog& faults);
 // On the car's entry, after the marker's follow component was switched off: the projectile flies,
 // the helicopter lets go of its first child, missile effect and trail on.
-void fire_fireball(engine::Component& who, FireballParts parts, SceneFaults& faults);
+void fire_fireball(engine::Component& who, FireballParts parts, engine::FaultLog& faults);
 // Each frame while flying: towards the target by at most 50 x frame time, never past it.
-void fly_fireball(engine::Component& who, FireballParts parts, SceneFaults& faults);
+void fly_fireball(engine::Component& who, FireballParts parts, engine::FaultLog& faults);
 // Switches off the marker's follow component of type T on `arr`.
 template <class T>
-void freeze_marker(engine::Component& who, const engine::ObjectRef& arr, std::string_view field, SceneFaults& faults);
+void freeze_marker(engine::Component& who, const engine::ObjectRef& arr, std::string_view field, engine::FaultLog& faults);
 
 }  // namespace game
 
@@ -40,12 +40,12 @@ void freeze_marker(engine::Component& who, const engine::ObjectRef& arr, std::st
 
 template <class T>
 void game::freeze_marker(engine::Component& who, const engine::ObjectRef& arr, std::string_view field,
-                         SceneFaults& faults) {
+                         engine::FaultLog& faults) {
     if (!arr) {
-        faults.report(who, "field '" + std::string(field) + "' is empty");
+        faults.report_empty(who, field);
     } else if (T* follow = arr->get_component<T>()) {
         follow->set_enabled(false);
     } else {
-        faults.report(who, "'" + std::string(field) + "' (" + arr->path() + ") has no " + T::type_name);
+        faults.report_lacking(who, field, *arr, T::type_name);
     }
 }

@@ -30,7 +30,7 @@ private:
     FireballParts parts() { return {fireball, heli, target, movetotarget, missile, player}; }
 
     bool movetotarget = false;
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -14,44 +14,39 @@ using engine::physics::Rigidbody;
 
 bool is_car(const engine::Contact& c) { return c.other && c.other->compare_tag(k_car_tag); }
 
-void SceneFaults::report(const engine::Component& who, std::string_view what) {
-    if (!seen_.emplace(what).second) return;
-    spdlog::error("{}: {}", who.describe(), what);
-}
-
 namespace {
 
 engine::Object* object_of(const engine::Component& who, const engine::ObjectRef& o, std::string_view field,
-                          SceneFaults& faults) {
+                          engine::FaultLog& faults) {
     if (o) return o.get();
-    faults.report(who, "field '" + std::string(field) + "' is empty");
+    faults.report_empty(who, field);
     return nullptr;
 }
 
 template <class T>
-T* part_of(const engine::Component& who, const engine::ObjectRef& o, std::string_view field, SceneFaults& faults,
+T* part_of(const engine::Component& who, const engine::ObjectRef& o, std::string_view field, engine::FaultLog& faults,
            std::string_view what) {
     engine::Object* obj = object_of(who, o, field, faults);
     if (!obj) return nullptr;
     if (T* t = obj->get_component<T>()) return t;
-    faults.report(who, "'" + std::string(field) + "' (" + obj->path() + ") has no " + std::string(what));
+    faults.report_lacking(who, field, *obj, what);
     return nullptr;
 }
 
 }  // namespace
 
 Rigidbody* body_of(const engine::Component& who, const engine::ObjectRef& o, std::string_view field,
-                   SceneFaults& faults) {
+                   engine::FaultLog& faults) {
     return part_of<Rigidbody>(who, o, field, faults, "Rigidbody");
 }
 
 engine::anim::Animator* animator_of(const engine::Component& who, const engine::ObjectRef& o, std::string_view field,
-                                    SceneFaults& faults) {
+                                    engine::FaultLog& faults) {
     return part_of<engine::anim::Animator>(who, o, field, faults, "Animator");
 }
 
 void set_gravity(const engine::Component& who, const engine::ObjectRef& o, std::string_view field, bool on,
-                 SceneFaults& faults) {
+                 engine::FaultLog& faults) {
     if (Rigidbody* b = body_of(who, o, field, faults)) {
         b->set_use_gravity(on);
         if (on) b->wake_up();
@@ -59,7 +54,7 @@ void set_gravity(const engine::Component& who, const engine::ObjectRef& o, std::
 }
 
 void set_kinematic(const engine::Component& who, const engine::ObjectRef& o, std::string_view field, bool on,
-                   SceneFaults& faults) {
+                   engine::FaultLog& faults) {
     if (Rigidbody* b = body_of(who, o, field, faults)) {
         b->set_kinematic(on);
         if (!on) b->wake_up();
@@ -67,29 +62,29 @@ void set_kinematic(const engine::Component& who, const engine::ObjectRef& o, std
 }
 
 void set_animator_enabled(const engine::Component& who, const engine::ObjectRef& o, std::string_view field, bool on,
-                          SceneFaults& faults) {
+                          engine::FaultLog& faults) {
     if (auto* a = animator_of(who, o, field, faults)) a->set_enabled(on);
 }
 
 void set_object_active(const engine::Component& who, const engine::ObjectRef& o, std::string_view field, bool on,
-                       SceneFaults& faults) {
+                       engine::FaultLog& faults) {
     if (engine::Object* obj = object_of(who, o, field, faults)) obj->set_active(on);
 }
 
 void play_effect(const engine::Component& who, const engine::ComponentRef<engine::fx::ParticleSystem>& fx,
-                 std::string_view field, SceneFaults& faults) {
+                 std::string_view field, engine::FaultLog& faults) {
     if (fx) fx->play();
-    else faults.report(who, "field '" + std::string(field) + "' is empty");
+    else faults.report_empty(who, field);
 }
 
 void stop_effect(const engine::Component& who, const engine::ComponentRef<engine::fx::ParticleSystem>& fx,
-                 std::string_view field, SceneFaults& faults) {
+                 std::string_view field, engine::FaultLog& faults) {
     if (fx) fx->stop();
-    else faults.report(who, "field '" + std::string(field) + "' is empty");
+    else faults.report_empty(who, field);
 }
 
 engine::Object* release_first_child(const engine::Component& who, const engine::ObjectRef& parent,
-                                    std::string_view field, SceneFaults& faults) {
+                                    std::string_view field, engine::FaultLog& faults) {
     engine::Object* p = object_of(who, parent, field, faults);
     if (!p) return nullptr;
     engine::Object* child = p->child(0);

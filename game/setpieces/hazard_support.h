@@ -1,12 +1,12 @@
 // Helpers the trigger hazards, escorts and props share: telling the car apart, switching bodies,
-// animators and effects on the objects a set piece drives, and logging a broken reference once.
+// animators and effects on the objects a set piece drives; a broken reference is logged once through
+// the piece's engine::FaultLog.
 #pragma once
 
-#include <set>
-#include <string>
 #include <string_view>
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/refs.h"
 
 namespace engine {
@@ -29,39 +29,29 @@ inline constexpr std::string_view k_car_tag = "Playercar";
 
 bool is_car(const engine::Contact& c);
 
-// Each scene fault a component meets is logged once with the component's path, so a broken
-// scene reads in the log once instead of every frame.
-class SceneFaults {
-public:
-    void report(const engine::Component& who, std::string_view what);
-
-private:
-    std::set<std::string> seen_;
-};
-
 // The piece a field points at, or nullptr after logging what is missing.
 engine::physics::Rigidbody* body_of(const engine::Component& who, const engine::ObjectRef& o, std::string_view field,
-                                    SceneFaults& faults);
+                                    engine::FaultLog& faults);
 engine::anim::Animator* animator_of(const engine::Component& who, const engine::ObjectRef& o, std::string_view field,
-                                    SceneFaults& faults);
+                                    engine::FaultLog& faults);
 
 void set_gravity(const engine::Component& who, const engine::ObjectRef& o, std::string_view field, bool on,
-                 SceneFaults& faults);
+                 engine::FaultLog& faults);
 void set_kinematic(const engine::Component& who, const engine::ObjectRef& o, std::string_view field, bool on,
-                   SceneFaults& faults);
+                   engine::FaultLog& faults);
 void set_animator_enabled(const engine::Component& who, const engine::ObjectRef& o, std::string_view field, bool on,
-                          SceneFaults& faults);
+                          engine::FaultLog& faults);
 void set_object_active(const engine::Component& who, const engine::ObjectRef& o, std::string_view field, bool on,
-                       SceneFaults& faults);
+                       engine::FaultLog& faults);
 
 void play_effect(const engine::Component& who, const engine::ComponentRef<engine::fx::ParticleSystem>& fx,
-                 std::string_view field, SceneFaults& faults);
+                 std::string_view field, engine::FaultLog& faults);
 void stop_effect(const engine::Component& who, const engine::ComponentRef<engine::fx::ParticleSystem>& fx,
-                 std::string_view field, SceneFaults& faults);
+                 std::string_view field, engine::FaultLog& faults);
 
 // Lets go of `parent`'s first child, which keeps its world pose. A parent with no child left logs
 // that and changes nothing. Returns the child let go of.
 engine::Object* release_first_child(const engine::Component& who, const engine::ObjectRef& parent,
-                                    std::string_view field, SceneFaults& faults);
+                                    std::string_view field, engine::FaultLog& faults);
 
 }  // namespace game

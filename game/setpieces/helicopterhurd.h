@@ -22,7 +22,7 @@ class helicopterhurd : public engine::Component {
 
 private:
     void set_all(bool on);
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -23,7 +23,7 @@ bool lerping::cameras_ready() {
     if (!followcamera)
         if (auto* fc = engine().find_component<pkg::vehicle::FollowCamera>(true)) followcamera = &fc->object();
     if (followcamera && carcamera) return true;
-    report_empty(*this, !followcamera ? "followcamera" : "carcamera", reported_);
+    faults_.report_empty(*this, !followcamera ? "followcamera" : "carcamera");
     return false;
 }
 

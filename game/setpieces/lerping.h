@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/refs.h"
 #include "engine/core/registration.h"
 
@@ -29,7 +30,7 @@ public:
 
 private:
     bool cameras_ready();
-    bool reported_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -18,13 +18,10 @@ constexpr float k_jump = 4.0f;
 constexpr float k_below = 5.5f;
 }  // namespace
 
-void follow_car(engine::Component& marker, const MarkerLane& lane, bool& reported) {
+void follow_car(engine::Component& marker, const MarkerLane& lane, engine::FaultLog& faults) {
     engine::Object* car = marker.engine().find_by_tag(k_car_tag);
     if (!car) {
-        if (!reported) {
-            reported = true;
-            spdlog::error("{}: no car tagged \"Playercar\" to run with", marker.describe());
-        }
+        faults.report(marker, "no car tagged \"Playercar\" to run with");
         return;
     }
     engine::Object& self = marker.object();

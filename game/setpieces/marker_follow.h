@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 
 namespace game {
 
@@ -12,6 +13,6 @@ struct MarkerLane {
 
 // One frame of a marker: with the car within 100 of it, x follows the car's local x (jumping by 4
 // from 6.5 on) clamped to the lane, 5.5 below the car and `ahead` further along z.
-void follow_car(engine::Component& marker, const MarkerLane& lane, bool& reported);
+void follow_car(engine::Component& marker, const MarkerLane& lane, engine::FaultLog& faults);
 
 }  // namespace game

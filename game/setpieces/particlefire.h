@@ -22,7 +22,7 @@ class particlefire : public engine::Component {
     void firepartstop();
 
 private:
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

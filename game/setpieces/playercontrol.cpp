@@ -46,8 +46,7 @@ void playercontrol::on_start() {
     fire1 = effect_of_child(object(), "Fire2");
     fire2 = effect_of_child(object(), "fire3");
     if (!fire || !fire1 || !fire2)
-        report_empty(*this, !fire ? "fire (child Fire1)" : !fire1 ? "fire1 (child Fire2)" : "fire2 (child fire3)",
-                     reported_fire_);
+        faults_.report_empty(*this, !fire ? "fire (child Fire1)" : !fire1 ? "fire1 (child Fire2)" : "fire2 (child fire3)");
     for (auto* fx : {fire.get(), fire1.get(), fire2.get()})
         if (fx) fx->stop();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/refs.h"
 #include "engine/core/registration.h"
 #include "engine/core/single_instance.h"
@@ -38,7 +39,7 @@ public:
     void speedboosterfalse();
 
 private:
-    bool reported_fire_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/reflection.h"
 #include "game/setpieces/marker_follow.h"
 
@@ -15,7 +16,7 @@ class pngmovewithcar : public engine::Component {
     void on_update() override;
 
 private:
-    bool reported_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

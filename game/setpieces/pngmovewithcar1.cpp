@@ -5,6 +5,6 @@ namespace game {
 
 void pngmovewithcar1::register_type(engine::TypeRegistry& types) { types.add<Self>(type_name); }
 
-void pngmovewithcar1::on_update() { follow_car(*this, k_lane, reported_); }
+void pngmovewithcar1::on_update() { follow_car(*this, k_lane, faults_); }
 
 }  // namespace game

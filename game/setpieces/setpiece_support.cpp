@@ -1,10 +1,7 @@
 // Shared helpers of the set pieces.
 #include "game/setpieces/setpiece_support.h"
 
-#include <spdlog/spdlog.h>
-
 #include "engine/ui/slider.h"
-#include "packages/vehicle/vehicle_controller.h"  // before GameController.h, which uses it inline
 #include "game/play/GameController.h"
 
 namespace game {
@@ -19,12 +16,6 @@ void change_health(float delta) {
 
 void play_level_clip(std::string GameController::*clip) {
     if (GameController* gc = level_controller()) gc->play_clip(gc->*clip);
-}
-
-void report_empty(const engine::Component& who, std::string_view field, bool& reported) {
-    if (reported) return;
-    reported = true;
-    spdlog::error("{}: field '{}' is empty", who.describe(), field);
 }
 
 }  // namespace game

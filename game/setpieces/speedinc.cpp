@@ -19,7 +19,7 @@ void speedinc::speedincrease() {}
 void speedinc::speeddecrease() {
     auto* vc = object().get_component<pkg::vehicle::VehicleController>();
     if (!vc) {
-        report_empty(*this, "VehicleController on the same object", reported_);
+        faults_.report_empty(*this, "VehicleController on the same object");
         return;
     }
     vc->set_max_speed(k_capped_speed);
@@ -27,12 +27,12 @@ void speedinc::speeddecrease() {
 
 void speedinc::onclickboost() {
     if (boost) boost->play();
-    else report_empty(*this, "boost", reported_);
+    else faults_.report_empty(*this, "boost");
 }
 
 void speedinc::noclickboost() {
     if (boost) boost->stop();
-    else report_empty(*this, "boost", reported_);
+    else faults_.report_empty(*this, "boost");
 }
 
 void speedinc::register_type(engine::TypeRegistry& types) {

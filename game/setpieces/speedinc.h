@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/refs.h"
 #include "engine/core/registration.h"
 
@@ -26,7 +27,7 @@ public:
     void noclickboost();
 
 private:
-    bool reported_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -17,7 +17,7 @@ class spritesactive : public engine::Component {
 
 private:
     void show(bool on);
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

@@ -13,7 +13,7 @@ void tiretrigger::register_type(engine::TypeRegistry& types) {
 tirerotate* tiretrigger::spinner() {
     if (!tire1) return nullptr;
     if (auto* t = tire1->get_component<tirerotate>()) return t;
-    faults_.report(*this, "'tire1' (" + tire1->path() + ") has no tirerotate");
+    faults_.report_lacking(*this, "tire1", *tire1, "tirerotate");
     return nullptr;
 }
 

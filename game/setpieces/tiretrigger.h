@@ -25,7 +25,7 @@ class tiretrigger : public engine::Component {
 private:
     tirerotate* spinner();
     void set_rolling(bool on);
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

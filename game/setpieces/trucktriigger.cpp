@@ -36,11 +36,11 @@ void trucktriigger::register_type(engine::TypeRegistry& types) {
 
 void trucktriigger::set_truck_going(bool on) {
     if (!truck1) {
-        faults_.report(*this, "field 'truck1' is empty");
+        faults_.report_empty(*this, "truck1");
     } else if (auto* path = truck1->get_component<pkg::path::PathFollower>()) {
         path->set_enabled(on);
     } else {
-        faults_.report(*this, "'truck1' (" + truck1->path() + ") has no PathFollower");
+        faults_.report_lacking(*this, "truck1", *truck1, "PathFollower");
     }
     set_animator_enabled(*this, gate1, "gate1", on, faults_);
     set_animator_enabled(*this, gate2, "gate2", on, faults_);
@@ -83,11 +83,11 @@ void trucktriigger::dropingbarrel13() { detach_step(); }
 engine::Object* trucktriigger::copy_at(const engine::ObjectRef& original, std::string_view field,
                                        const engine::ObjectRef& at, std::string_view at_field) {
     if (!original) {
-        faults_.report(*this, "field '" + std::string(field) + "' is empty");
+        faults_.report_empty(*this, field);
         return nullptr;
     }
     if (!at) {
-        faults_.report(*this, "field '" + std::string(at_field) + "' is empty");
+        faults_.report_empty(*this, at_field);
         return nullptr;
     }
     engine::Object& copy = engine().clone(*original, at->position(), at->rotation());

@@ -47,7 +47,7 @@ private:
 
     // The two barrels spawned last.
     engine::ObjectRef newbarrel, newbarrel1;
-    SceneFaults faults_;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

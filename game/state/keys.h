@@ -74,6 +74,7 @@ inline constexpr IntKey coin{"coin", 0};  // written by the car screen's video r
 // Run flags.
 inline constexpr IntKey ReSpawn{"ReSpawn", 0};  // 1: the gameplay scene resumes at the respawn pose
 inline constexpr IntKey CheckPoint{"CheckPoint", 0};
+inline constexpr IntKey IntroSeen{"IntroSeen", 0};  // 1: the level-1 opening has played; a replay starts at the count-down
 inline constexpr IntKey Fail{"Fail", 0};
 inline constexpr IntKey gun{"gun", 0};        // written on every level start, read by nobody
 inline constexpr IntKey time{"time", 0};      // written by the extra-time video button, read by nobody

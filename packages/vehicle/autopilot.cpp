@@ -200,7 +200,7 @@ VehicleInput Autopilot::update(float dt) {
     const VehicleParams& p = car_.params();
 
     // Pure pursuit: the arc through the car's rear axle that meets the line a look-ahead away.
-    const float look = std::clamp(4.0f + 0.6f * std::abs(speed), 6.0f, 25.0f);
+    const float look = std::clamp(4.0f + 0.6f * std::abs(speed), 6.0f, 25.0f) * look_scale_;
     const Vec3 target = point_at(progress_ + look);
     const Vec3 local = glm::inverse(o.rotation()) * (target - pos);
     const float reach = std::max(1.0f, glm::length(glm::vec2(local.x, local.z)));

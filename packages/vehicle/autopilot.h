@@ -52,6 +52,8 @@ public:
     // Tuning.
     float lateral_accel = 7.0f;  // m/s² it allows itself in corners
     float brake_decel = 6.0f;    // m/s² it plans its braking with
+    // Scales how far ahead it aims (1: its own choice); a short look-ahead steers late and weaves.
+    void set_look_ahead_scale(float scale) { look_scale_ = scale; }
 
 private:
     static constexpr float k_spacing = 1.0f;     // metres between resampled points
@@ -89,6 +91,7 @@ private:
     float lost_time_ = 0.0f;
     float lost_distance_ = 0.0f;
     float last_speed_ = 0.0f;
+    float look_scale_ = 1.0f;
 };
 
 }  // namespace pkg::vehicle

@@ -500,7 +500,10 @@ void FollowCamera::on_late_update() {
         side = glm::length(side) < 1e-3f ? Vec3(1.0f, 0.0f, 0.0f) : glm::normalize(side);
         const Vec3 up = glm::normalize(glm::cross(side, offset_dir));
         const float r = std::max(0.0f, clearance);
-        const Vec3 rims[] = {Vec3(0.0f), side * r, -side * r, up * r, -up * r};
+        const float d = r * 0.7071f;
+        const Vec3 rims[] = {Vec3(0.0f),          side * r,           -side * r,          up * r,
+                             -up * r,             (side + up) * d,    (side - up) * d,    (-side + up) * d,
+                             (-side - up) * d};
         for (const Vec3& rim : rims) {
             if (auto hit = physics->raycast(look + rim, offset_dir, full + k_wall_margin, mask))
                 allowed = std::min(allowed, std::max(k_min_distance, hit->distance - k_wall_margin));

@@ -99,8 +99,8 @@ private:
 
 // Chase camera: put it on the camera object. Follows `target` (a car) from behind with frame-rate
 // independent smoothing; widens with speed. Walls, roofs and scenery between the car and the camera
-// pull it in at once: the boom is swept as a ball of `clearance` radius (five rays, its centre and
-// four points round its rim), so the view never clips into what it passes.
+// pull it in at once: the boom is swept as a ball of `clearance` radius (nine rays, its centre and
+// eight points round its rim), so the view never clips into what it passes.
 class FollowCamera : public engine::Component {
     HR_COMPONENT(FollowCamera)
 public:

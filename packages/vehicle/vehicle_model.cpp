@@ -478,8 +478,12 @@ bool VehicleModel::wheel_contact(int wheel) const {
 WheelPose VehicleModel::wheel_pose(int wheel) const {
     const Impl& m = *impl_;
     if (!m.vehicle || wheel < 0 || wheel >= kWheels || !m.world.is_valid(m.chassis)) return {};
+    // Bullet's transform update clears the wheel's contact flag, which the next step's tip damping
+    // and the ground under the wheel read: keep it.
+    const btWheelInfo::RaycastInfo contact = m.vehicle->getWheelInfo(wheel).m_raycastInfo;
     m.vehicle->updateWheelTransform(wheel, false);
-    const btWheelInfo& w = m.vehicle->getWheelInfo(wheel);
+    btWheelInfo& w = m.vehicle->getWheelInfo(wheel);
+    w.m_raycastInfo = contact;
     // Bullet's spin angle about the axle grows as the car rolls backwards, so it already turns the right
     // way about +X for a car whose nose is -Z.
     const glm::quat spin = glm::angleAxis(w.m_rotation, glm::vec3(1.0f, 0.0f, 0.0f));

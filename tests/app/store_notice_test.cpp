@@ -93,6 +93,9 @@ TEST(StoreNotice, ShownOncePerSpellAndSavingResumes) {
 
             limit_file_size(true);
             store->set_int("TotalCash", 13000);  // a new spell
+            // Saved in the background: headless frames take no real time, so let the store's
+            // worker meet the limit before game time moves on.
+            store->flush();
             run_seconds(e, 4.0);
             report += " new_spell=" + std::to_string(store_entries(e));
             limit_file_size(false);

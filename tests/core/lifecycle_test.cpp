@@ -178,6 +178,81 @@ TEST_F(Lifecycle, QueriesFollowCreationOrderAndSkipInactive) {
     EXPECT_EQ(engine.find_by_path("/c"), &c.object()) << "paths include inactive objects";
 }
 
+// The indexes behind the queries follow renames, retags, destruction and content built later,
+// which takes the place in creation order it would have had if built at once.
+TEST_F(Lifecycle, QueriesByTagNameAndTypeFollowChangesAndContentBuiltLater) {
+    Tracer& a = make("a");
+    a.object().set_tag("car");
+    Tracer& b = make("b");
+    b.object().set_tag("car");
+    a.object().set_tag("wreck");
+    EXPECT_EQ(engine.find_by_tag("car"), &b.object());
+    EXPECT_EQ(engine.find_by_tag("wreck"), &a.object());
+    b.object().set_name("a");
+    EXPECT_EQ(engine.find_by_name("a"), &a.object()) << "first in creation order";
+    a.object().set_name("x");
+    EXPECT_EQ(engine.find_by_name("a"), &b.object());
+    EXPECT_EQ(engine.find_by_tag("Untagged"), nullptr);
+
+    Object& part = engine.create_object("part");
+    part.set_active(false);
+    engine.defer_content(part, [](Object& root) {
+        CreationBatch batch(root.engine());
+        Object& inner = root.engine().create_object("inner", &root);
+        inner.set_tag("car");
+        inner.add_component<Tracer>().label = "inner";
+    });
+    Tracer& late = make("late");
+    late.object().set_tag("car");
+    EXPECT_TRUE(part.children().empty());
+    EXPECT_EQ(engine.find_by_name("inner", true), nullptr) << "not built yet";
+    trace.lines.clear();
+    part.set_active(true);
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"inner:create", "inner:enable"}));
+    engine.destroy(b.object());
+    EXPECT_EQ(engine.find_by_tag("car")->name(), "inner") << "built later, made before \"late\"";
+    const auto types = engine.find_components_by_type_name("Tracer");
+    ASSERT_EQ(types.size(), 3u) << "a destroyed object takes part in nothing";
+    EXPECT_EQ(types[1]->object().name(), "inner");
+    EXPECT_EQ(engine.find_components<Tracer>()[1]->label, "inner");
+    engine.run_headless_frame();
+    EXPECT_EQ(engine.find_by_name("a"), nullptr);
+    EXPECT_EQ(engine.find_all_by_tag("car").size(), 2u);
+    EXPECT_EQ(engine.find_by_tag("Untagged"), &part);
+    trace.lines.clear();
+    engine.run_headless_frame();
+    EXPECT_EQ(trace.with("inner:start").size(), 0u) << "started in the frame before";
+}
+
+// A reference taken before its part was built builds it when read, and reads empty once the part
+// is gone unbuilt.
+TEST_F(Lifecycle, ReferencesIntoContentNotBuiltYetWaitForIt) {
+    auto deferred = [&](const std::string& name) -> Object& {
+        Object& root = engine.create_object(name);
+        root.set_active(false);
+        engine.defer_content(root, [](Object& r) {
+            CreationBatch batch(r.engine());
+            r.engine().create_object("SpawnPoint", &r).set_local_position({1.0f, 2.0f, 3.0f});
+        });
+        return root;
+    };
+    Object& one = deferred("one");
+    Object& two = deferred("two");
+    const ObjectRef spawn = ObjectRef::from_life(engine.reference_into(one, "SpawnPoint", "test"));
+    const ObjectRef gone = ObjectRef::from_life(engine.reference_into(two, "SpawnPoint", "test"));
+    EXPECT_TRUE(one.content_deferred());
+    ASSERT_TRUE(spawn);
+    EXPECT_FALSE(one.content_deferred());
+    EXPECT_EQ(spawn.get(), one.find_child("SpawnPoint"));
+    EXPECT_FALSE(one.active_self()) << "a read builds the part, it does not activate it";
+    engine.destroy(two);
+    engine.run_headless_frame();
+    EXPECT_FALSE(gone);
+    engine.destroy(one);
+    engine.run_headless_frame();
+    EXPECT_FALSE(spawn) << "the object took over the reference's life";
+}
+
 TEST_F(Lifecycle, ReparentKeepsWorldPose) {
     Object& p = engine.create_object("p");
     p.set_position(Vec3(10, 0, 0));

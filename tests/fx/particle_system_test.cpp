@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "engine/core/engine.h"
+#include "engine/fx/particle_settings.h"
 #include "engine/fx/particle_system.h"
 #include "engine/fx/register.h"
 
@@ -13,6 +15,10 @@ using namespace engine;
 using engine::fx::ParticleSystem;
 
 namespace {
+
+const std::filesystem::path k_shipped_presets = std::filesystem::path(HR_CONTENT_DIR) / "config/particle_presets.json";
+// The shipped presets, as the game loads them at start.
+const bool presets_loaded = fx::load_particle_presets_file(k_shipped_presets);
 
 void run_seconds(Engine& e, double seconds, double fps = 60.0) {
     const int frames = static_cast<int>(std::lround(seconds * fps));
@@ -184,6 +190,26 @@ TEST(ParticleSystem, SettingsFromContentStartFromThePreset) {
         }
     }
     EXPECT_EQ(ps.settings.emission_rate, 99.0f);  // a rejected value leaves the settings alone
+}
+
+// The presets file is read as scenes are: a bad preset is logged with the file and its name and left
+// out, the good ones stay usable.
+TEST(ParticleSystem, PresetsComeFromTheContentFile) {
+    ASSERT_TRUE(presets_loaded);
+    EXPECT_EQ(fx::particle_preset_names(),
+              (std::vector<std::string>{"blast", "boost", "confetti", "fire", "smoke", "sparks", "splash"}));
+    EXPECT_EQ(fx::particle_preset("splash")->bursts.size(), 1u);
+    EXPECT_EQ(fx::particle_preset("splash")->preset, "splash");
+
+    fx::load_particle_presets(Json::parse(R"({"presets": {"glow": {"lifetime": 2},
+        "lava": {"lifetime": -1}, "ember": {"preset": "glow"}, "ash": {"colour": 3}}})"), "test presets");
+    EXPECT_EQ(fx::particle_preset_names(), std::vector<std::string>{"glow"});
+    EXPECT_EQ(fx::particle_preset("glow")->lifetime, 2.0f);
+    EXPECT_EQ(fx::particle_preset("glow")->emission_rate, fx::ParticleSettings{}.emission_rate);
+
+    ASSERT_TRUE(fx::load_particle_presets_file(k_shipped_presets));
+    EXPECT_FALSE(fx::load_particle_presets_file(k_shipped_presets.parent_path() / "no_such_presets.json"));
+    EXPECT_NE(fx::particle_preset("fire"), nullptr) << "a file that cannot be read keeps the presets";
 }
 
 // A scenario may set any time scale: a frame then covers millions of emission cycles, which must

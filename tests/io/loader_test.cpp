@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/log.h"
 #include "engine/io/content_loader.h"
 
 using namespace engine;
@@ -137,6 +138,51 @@ TEST_F(LoaderTest, PrefabInstancesTakeOverridesAndKeepTheirInnerReferences) {
     EXPECT_NEAR(roots[0]->position().x, 5.0f, 1e-6f);
 }
 
+// A scene's inactive, named prefab instance is built when first needed (the GamePlay scene's
+// levels): what the scene gives the instance is there at once, the prefab and the instance's own
+// overrides when it is built, and object fields that point into it wait for it.
+TEST_F(LoaderTest, InactiveNamedPrefabInstancesOfASceneAreBuiltWhenFirstNeeded) {
+    auto roots = load(R"([
+      {"name": "Holder", "components": [{"type": "Widget", "target": "/Levels/L1/Lid", "list": ["/Levels/L2/Lid"]}]},
+      {"name": "Levels", "children": [
+        {"prefab": "props/crate", "name": "L1", "active": false, "tag": "level", "position": [4, 0, 0]},
+        {"prefab": "props/crate", "name": "L2", "active": false,
+         "overrides": [{"path": "", "component": "Widget", "fields": {"label": "second"}}]}]},
+      {"name": "After", "components": [{"type": "Widget", "label": "after"}]}
+    ])");
+    Object* l1 = engine.find_by_path("/Levels/L1");
+    Object* l2 = engine.find_by_path("/Levels/L2");
+    ASSERT_TRUE(l1 && l2);
+    EXPECT_TRUE(l1->content_deferred() && l2->content_deferred());
+    EXPECT_EQ(l1->tag(), "level");
+    EXPECT_NEAR(l1->position().x, 4.0f, 1e-6f);
+    auto* holder = roots[0]->get_component<Widget>();
+    ASSERT_TRUE(holder->target) << "reading the reference builds L1";
+    EXPECT_EQ(holder->target->path(), "/Levels/L1/Lid");
+    EXPECT_EQ(l1->tag(), "level") << "the instance's tag wins over the prefab's";
+    EXPECT_EQ(l1->get_component<Widget>()->target.get(), l1->find_child("Lid"));
+    EXPECT_TRUE(l2->content_deferred());
+    l2->set_active(true);
+    EXPECT_EQ(l2->get_component<Widget>()->label, "second");
+    EXPECT_EQ(holder->list[0].get(), l2->find_child("Lid"));
+    const auto widgets = engine.find_components<Widget>();
+    ASSERT_EQ(widgets.size(), 4u);
+    EXPECT_EQ(widgets[1]->label, "second") << "in the creation order of a scene built at once";
+    EXPECT_EQ(widgets[3]->label, "after");
+
+    // A path into a part that does not hold it is reported, naming where it was written, when built.
+    set_log_capture(true);
+    auto more = load(R"([{"name": "H", "components": [{"type": "Widget", "target": "/P/Nope"}]},
+                         {"prefab": "props/crate", "name": "P", "active": false}])");
+    EXPECT_FALSE(more[0]->get_component<Widget>()->target);
+    bool reported = false;
+    for (const auto& line : take_captured_log())
+        reported |= line.find("scene.json: object /H: component Widget: field target: no object at \"/P/Nope\"") !=
+                    std::string::npos;
+    set_log_capture(false);
+    EXPECT_TRUE(reported);
+}
+
 TEST_F(LoaderTest, EachKindOfMistakeNamesFileObjectComponentAndField) {
     write("prefabs/loop.json", R"({"prefab": "loop"})");
     struct Case {
@@ -167,6 +213,15 @@ TEST_F(LoaderTest, EachKindOfMistakeNamesFileObjectComponentAndField) {
         {R"([{"tag": "x"}])", "every object needs a \"name\""},
         {R"([{"name": "A", "postion": [0, 0, 0]}])", "object /A: unknown key \"postion\""},
         {R"([{"name": "A", "layer": "Nowhere"}])", "unknown layer"},
+        // An object's own keys are read by the component fields' codecs, and worded the same way.
+        {R"([{"name": "A", "tag": 3}])", "object /A: field tag: expected a string"},
+        {R"([{"name": "A", "active": "yes"}])", "object /A: field active: expected true or false"},
+        {R"([{"name": "A", "layer": 2.5}])", "object /A: field layer: expected a whole number"},
+        {R"([{"name": "A", "scale": [1, 2]}])", "object /A: field scale: expected a list of 3 numbers"},
+        {R"([{"name": "A", "rotation": "up"}])", "object /A: field rotation:"},
+        {R"([{"name": "A", "position": 2, "scale": 0.5, "layer": 9}])", ""},
+        {R"([{"name": "A", "prefab": "props/crate", "overrides": [{"active": 1}]}])",
+         "field active: expected true or false"},
         {R"([{"name": "A", "prefab": "props/crate", "overrides": [{"path": "Nope", "active": false}]}])",
          "override: no object at \"Nope\""},
     };

@@ -79,6 +79,24 @@ TEST_F(TinyContent, JsonIsAnArrayOfLevelLengthAndComponents) {
     EXPECT_NE(table.str().find("Level  5    80 m"), std::string::npos) << table.str();
 }
 
+TEST_F(TinyContent, ThemeShapeHeightRangeAndTheAutopilotsTime) {
+    write("prefabs/levels/level00.json",
+          R"({"_theme": "Meadow", "_course": "meander", "name": "Level00", "children": [{"name": "Course",
+              "components": [{"type": "CourseLine", "points": [[0, 1, 0], [0, 4, 0], [0, -0.5, 10]]}]}]})");
+    std::ostringstream out;
+    ASSERT_EQ(app::run_levels_report(dir_, true, out, {41.26, -1.0}), 0);
+    const json doc = json::parse(out.str());
+    EXPECT_EQ(doc[0]["theme"], "Meadow");
+    EXPECT_EQ(doc[0]["shape"], "meander");
+    EXPECT_DOUBLE_EQ(doc[0]["height_range"].get<double>(), 4.5);
+    EXPECT_DOUBLE_EQ(doc[0]["autopilot_seconds"].get<double>(), 41.3);
+    // Not finished (negative) and not driven at all (past the end of the list) are both null.
+    EXPECT_TRUE(doc[1]["autopilot_seconds"].is_null());
+    EXPECT_TRUE(doc[2]["autopilot_seconds"].is_null());
+    EXPECT_DOUBLE_EQ(doc[2]["height_range"].get<double>(), 0.0);
+    EXPECT_EQ(doc[2]["theme"], "");
+}
+
 TEST_F(TinyContent, AMissingOrBrokenFileIsNamedAndFails) {
     write("prefabs/setpieces/rock.json", "{ not json");
     try {
@@ -126,6 +144,15 @@ TEST(ShippedLevels, EverySetPieceInTwoLevelsThreeFromLevelFourAndEscortsWithThei
         EXPECT_GT(l.length, 0.0);
     }
     for (const auto& p : pieces) EXPECT_GE(levels_with[p], 2) << p;
+    // Courses grow and climb: none shorter than the one five before it, most rising 8 m or more.
+    int climbing = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (i >= 5) {
+            EXPECT_GE(levels[i].length, levels[i - 5].length) << "level " << levels[i].level;
+        }
+        climbing += levels[i].height_range >= 8.0;
+    }
+    EXPECT_GE(climbing, 20);
     EXPECT_GT(late / 10.0, early / 7.0) << "the mix should grow with the level number";
 }
 

@@ -17,8 +17,8 @@ public:
     int raised = 0;
 };
 
-class trucktriigger : public Barrier {
-    HR_COMPONENT(trucktriigger)
+class DropTruck : public Barrier {
+    HR_COMPONENT(DropTruck)
 public:
     Lane lane = Lane::Middle;
     float speed_ = 0.0f;  // stored as "Speed"
@@ -36,7 +36,7 @@ namespace {
 
 void Barrier::register_type(engine::TypeRegistry& types) { types.add<Self>().HR_FIELD(height).HR_METHOD(Raise); }
 
-void trucktriigger::register_type(engine::TypeRegistry& types) {
+void DropTruck::register_type(engine::TypeRegistry& types) {
     types.add<Self, Barrier>()
         .HR_FIELD(lane)
         .field("Speed", &Self::speed_)
@@ -45,7 +45,7 @@ void trucktriigger::register_type(engine::TypeRegistry& types) {
 }
 
 struct Registered : ::testing::Test {
-    void SetUp() override { engine::register_types<Barrier, trucktriigger>(types); }
+    void SetUp() override { engine::register_types<Barrier, DropTruck>(types); }
 
     void read(engine::Component& c, std::string_view field, const engine::Json& value) {
         const auto* f = types.type_of(c)->find_field(field);
@@ -58,7 +58,7 @@ struct Registered : ::testing::Test {
 };
 
 TEST_F(Registered, NamesComeFromTheClassAndItsMembers) {
-    const engine::ComponentType* t = types.find("trucktriigger");
+    const engine::ComponentType* t = types.find("DropTruck");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(types.find("Barrier"), t->base);
     EXPECT_TRUE(t->is_a(types.find("Barrier")));
@@ -69,12 +69,12 @@ TEST_F(Registered, NamesComeFromTheClassAndItsMembers) {
 }
 
 TEST_F(Registered, FieldsAndMethodsWork) {
-    trucktriigger c;
+    DropTruck c;
     read(c, "Speed", 2.5);
     read(c, "height", 4);
     EXPECT_FLOAT_EQ(c.speed_, 2.5f);
     EXPECT_EQ(c.height, 4);
-    const engine::ComponentType* t = types.find("trucktriigger");
+    const engine::ComponentType* t = types.find("DropTruck");
     t->find_method("dropingbarrel10")->invoke(c, {});
     t->find_method("dropmany")->invoke(c, engine::MethodArg(3));
     t->find_method("Raise")->invoke(c, {});
@@ -83,12 +83,12 @@ TEST_F(Registered, FieldsAndMethodsWork) {
 }
 
 TEST_F(Registered, EnumerationsReadAndWriteByName) {
-    trucktriigger c;
+    DropTruck c;
     read(c, "lane", "Right");
     EXPECT_EQ(c.lane, Lane::Right);
     read(c, "lane", 0);
     EXPECT_EQ(c.lane, Lane::Left);
-    EXPECT_EQ(types.find("trucktriigger")->find_field("lane")->write(&c), engine::Json("Left"));
+    EXPECT_EQ(types.find("DropTruck")->find_field("lane")->write(&c), engine::Json("Left"));
     EXPECT_EQ(engine::enum_name(Lane::Middle), "Middle");
     EXPECT_EQ(engine::enum_name(static_cast<Lane>(7)), "");
     try {

@@ -232,6 +232,8 @@ TEST(SettingsStore, AFailedWriteKeepsTheValueLogsOnceAndIsSavedLater) {
         store->set_string("Reward", "Respawn");
         EXPECT_EQ(store->get_int("TotalCash"), 5000);
         EXPECT_EQ(store->get_string("Reward"), "Respawn");
+        // The worker commits in the background: wait until it has tried (and met the lock).
+        EXPECT_FALSE(store->flush());
         EXPECT_FALSE(store->write_failure().empty());
         EXPECT_FALSE(store->take_write_notice().empty());
         EXPECT_TRUE(store->take_write_notice().empty()) << "the player is told once";
@@ -242,6 +244,7 @@ TEST(SettingsStore, AFailedWriteKeepsTheValueLogsOnceAndIsSavedLater) {
         ForeignWriter again(file);  // a new spell of failures is noticed anew
         ASSERT_TRUE(again.locked());
         store->set_int("TotalCash", 5500);
+        EXPECT_FALSE(store->flush());
         EXPECT_FALSE(store->take_write_notice().empty());
         again.release();
         EXPECT_TRUE(store->retry_saving());

@@ -257,6 +257,7 @@ void limit_file_size(rlim_t bytes) {
 
 struct Unwritable {
     const char* what;
+    const char* reason_says;                         // what the store says happened
     bool needs_permissions;                          // root must drop to an unprivileged user
     std::function<void(const fs::path& dir)> block;  // run in the child, before the store opens
     std::function<void(const fs::path& dir)> lift;   // run in the child, once the store is open
@@ -267,17 +268,17 @@ struct Unwritable {
 // writes hold for the run and reach the file once it can be written again. Nothing is moved.
 TEST(SettingsStoreOpen, AHealthyStoreThatCannotBeWrittenIsReadAndSavedLater) {
     const Unwritable cases[] = {
-        {"a file-size limit (as a full disk)", false,
+        {"a file-size limit (as a full disk)", "cannot write: a file-size limit stops the write", false,
          [](const fs::path&) {
              // Writes past the limit fail instead of ending the process.
              std::signal(SIGXFSZ, SIG_IGN);
              limit_file_size(0);
          },
          [](const fs::path&) { limit_file_size(RLIM_INFINITY); }},
-        {"a read-only store file", true,
+        {"a read-only store file", "cannot write: the file is read-only", true,
          [](const fs::path& dir) { chmod((dir / "settings.db").c_str(), 0444); },
          [](const fs::path& dir) { chmod((dir / "settings.db").c_str(), 0644); }},
-        {"a read-only data folder", true, [](const fs::path& dir) { chmod(dir.c_str(), 0555); },
+        {"a read-only data folder", "cannot write: the folder", true, [](const fs::path& dir) { chmod(dir.c_str(), 0555); },
          [](const fs::path& dir) { chmod(dir.c_str(), 0755); }},
     };
     for (const Unwritable& c : cases) {
@@ -303,7 +304,8 @@ TEST(SettingsStoreOpen, AHealthyStoreThatCannotBeWrittenIsReadAndSavedLater) {
                    " cash=" + std::to_string(store->get_int("TotalCash")) +
                    " unlock=" + std::to_string(store->get_int("UnlockLevel")) +
                    " failure_shown=" + flag(!store->write_failure().empty()) +
-                   " notice_once=" + flag(!notice.empty() && store->take_write_notice().empty());
+                   " notice_once=" + flag(!notice.empty() && store->take_write_notice().empty()) +
+                   " reason=[" + report.reason + "]";
             store->set_int("TotalCash", 15000);
             out += " cash_held=" + flag(store->get_int("TotalCash") == 15000) +
                    " saved_while_blocked=" + flag(store->retry_saving());
@@ -324,6 +326,9 @@ TEST(SettingsStoreOpen, AHealthyStoreThatCannotBeWrittenIsReadAndSavedLater) {
                                      " saved_while_blocked=0 ", " saved_after=1 "}) {
             EXPECT_NE(run.out.find(expected), std::string::npos) << expected << " in" << run.out;
         }
+        // The reason names what happened, not a step that never failed or SQLite's "not an error".
+        EXPECT_NE(run.out.find(std::string(" reason=[") + c.reason_says), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("not an error"), std::string::npos) << run.out;
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << entry.path();
         }

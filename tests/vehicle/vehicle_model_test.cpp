@@ -288,3 +288,36 @@ TEST(VehicleModel, BadParametersFallBackToADrivableCar) {
     t.drive(*car, junk, 1.0f);
     EXPECT_FALSE(car->is_upside_down());
 }
+
+TEST(VehicleModel, AKnockRocksTheCarButABlastStillThrowsIt) {
+    auto tilt_after = [](glm::vec3 linear, glm::vec3 angular) {
+        Track t;
+        auto car = t.car();
+        t.drive(*car, {}, 1.0f);
+        t.world.set_linear_velocity(car->chassis(), linear);
+        t.world.set_angular_velocity(car->chassis(), angular);
+        float most = 0.0f;
+        t.drive(*car, {}, 2.0f, [&](vh::VehicleModel& v) {
+            const float up = (t.world.rotation(v.chassis()) * glm::vec3(0, 1, 0)).y;
+            most = std::max(most, glm::degrees(std::acos(std::clamp(up, -1.0f, 1.0f))));
+        });
+        return most;
+    };
+    // A barrel or kerb under one side spins it about its length; on its wheels it only rocks.
+    EXPECT_LT(tilt_after({0, 1, 0}, {0, 0, 6}), 25.0f);
+    EXPECT_LT(tilt_after({0, 1, 0}, {5, 0, 0}), 25.0f);
+    // A blast lifts it fast as well: that spin is left alone and rolls it over.
+    EXPECT_GT(tilt_after({0, 9, 0}, {0, 0, 6}), 90.0f);
+}
+
+TEST(VehicleModel, LockShrinksWithSpeedToTheSameSidewaysPull) {
+    const vh::VehicleParams p;
+    EXPECT_FLOAT_EQ(vh::steer_lock_rad(p, 0.0f), glm::radians(p.max_steer_deg));
+    EXPECT_FLOAT_EQ(vh::steer_lock_rad(p, 3.0f), glm::radians(p.max_steer_deg));
+    const float wheelbase = 2.0f * p.wheel_half_base;
+    for (float v : {10.0f, 20.0f, 30.0f}) {
+        const float a = v * v * std::tan(vh::steer_lock_rad(p, v)) / wheelbase;
+        EXPECT_NEAR(a, p.steer_lock_accel, 1e-3f) << v;
+    }
+    EXPECT_GT(vh::steer_lock_rad(p, 20.0f, true), vh::steer_lock_rad(p, 20.0f) * 2.0f);
+}

@@ -423,6 +423,26 @@ TEST(VehicleScene, FollowCameraChasesTheActiveCarAndPullsInAtWalls) {
     s.seconds(0.5);
     EXPECT_GT(cam_object.position().z, p.z - 3.3f);
 
+    // A thin post just beside the line from the car to the camera: a single ray slips past it, the
+    // camera's ball does not, so the view never clips into it.
+    s.engine.destroy(wall);
+    vh::VehicleInput hold;
+    hold.handbrake = true;  // stops without backing up
+    car.set_input_override(hold);
+    s.seconds(4.0);
+    const Vec3 q = car.object().position();
+    EXPECT_LT(cam_object.position().z, q.z - 5.0f) << "back out once the wall is gone";
+    // 3 m down the boom, 0.22 m to its side: the post's near face is 0.17 m off the boom's line.
+    const Vec3 look = q + Vec3(0.0f, follow.look_height, 0.0f);
+    const Vec3 boom = glm::normalize(cam_object.position() - look);
+    const Vec3 aside = glm::normalize(glm::cross(boom, Vec3(0, 1, 0)));
+    Object& post = s.engine.create_object("Post");
+    post.set_position(look + boom * 3.0f + aside * 0.22f - Vec3(0.0f, look.y, 0.0f));
+    post.set_rotation(engine::look_rotation(aside));
+    post.add_component<ph::BoxCollider>().size = {0.1f, 10.0f, 0.1f};
+    s.seconds(0.5);
+    EXPECT_GT(cam_object.position().z, post.position().z) << "in front of the post";
+
     follow.lose_target();
     const Vec3 left = cam_object.position();
     car.set_input_override(throttle());

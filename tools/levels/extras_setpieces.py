@@ -350,8 +350,9 @@ def kinds_for(index, t):
     return out
 
 
-# Children of a piece that stand along the road are moved onto the bends of the course, so a
-# drop that should land beside the line does not end up on it where the road curves.
+# Children of a piece that stand along the road are moved onto the bends and heights of the course,
+# so a drop that should land beside the line does not end up on it where the road curves, nor in the
+# air or under the road where it climbs.
 FOLLOW_GROUPS = ("Route", "Waypoints")
 # Children whose own animation places them (the tyre rolls in along its clip).
 NO_BEND = ("Tyre",)
@@ -371,7 +372,8 @@ def bend_overrides(level, doc, s, heading):
         # Into the root's frame: undo its heading (yaw about +Y).
         lx = dx * math.cos(h) - dz * math.sin(h)
         lz = dx * math.sin(h) + dz * math.cos(h)
-        out.append({"path": path, "position": ml.r3([lx, y, lz])})
+        # And onto the course's height there (the ground's, for a part beyond the road).
+        out.append({"path": path, "position": ml.r3([lx, y + world[1] - root[1], lz])})
 
     for child in doc.get("children", []):
         if child["name"] in FOLLOW_GROUPS:
@@ -388,16 +390,19 @@ _PREFABS = None
 
 def spread_along(level, count, lo, hi, rng):
     """`count` distances spread evenly between lo and hi. The course is already dense with coins,
-    boosters and zones, so a piece moves a little towards a free stretch where there is one near,
-    and otherwise shares its stretch: its hazards stand beside the line, not on it."""
+    boosters and zones, so a piece moves towards a free stretch where there is one near, and
+    otherwise shares its stretch: its hazards stand beside the line, not on it. It keeps off the
+    stretches where the racing line swerves round hurdles (their hazards would stand in its way)."""
     out = []
     step = (hi - lo) / max(count, 1)
+    shifts = [0.0]
+    for k in range(1, int(step / 2 // 4) + 1):
+        shifts += [4.0 * k, -4.0 * k]
     for k in range(count):
         s = lo + step * (k + rng.uniform(0.3, 0.7))
-        for shift in (0, 4, -4, 8, -8):
-            if level.free(s + shift, 3):
-                s += shift
-                break
+        clear = [d for d in shifts if level.clear_of_swerves(s + d)]
+        free = [d for d in clear if level.free(s + d, 3)]
+        s += (free or clear or [0.0])[0]
         level.take(s, 3)
         out.append(s)
     return out
@@ -405,12 +410,9 @@ def spread_along(level, count, lo, hi, rng):
 
 _PREFABS = None
 
-# Kinds a level leaves out because the autopilot could not finish it with them (knocked by a hurdle
-# on the line into the blasts and ponds of the verges): there the car only just gets past the course's own
-# hurdles, and bodies falling elsewhere in the world at the same time change the physics enough
-# to tip it into the blasts by the road.
-LEAVE_OUT = {21: ("beacon",), 23: ("rock_drop", "heli_hurdles", "wreck_drop", "rolling_tyre"),
-             25: ("rock_drop", "heli_hurdles", "wreck_drop")}
+# Kinds a level leaves out (by 0-based index): none now that the autopilot backs off and re-aims
+# after a hit; levels 22, 24 and 26 carry their full set pieces again.
+LEAVE_OUT = {}
 
 
 def place(level):

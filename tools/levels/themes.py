@@ -185,3 +185,11 @@ THEME_ORDER = [
     "city", "beach", "snow", "docks", "meadow", "autumn", "canyon",
     "docks", "snow",
 ]
+
+# What the ground off the road is made of (the Surface of the level's ground), and what rises beyond
+# the land at the edge of view: "hills" (rounded, in the ground's colour, darker), "cliffs" (rock faces
+# in the theme's rock colour) or "buildings" (dark blocks on the skyline).
+OFFROAD = {"meadow": "grass", "snow": "snow", "canyon": "sand", "autumn": "dirt", "city": "gravel",
+           "docks": "gravel", "beach": "sand"}
+SKYLINE = {"meadow": "hills", "snow": "hills", "canyon": "cliffs", "autumn": "hills", "city": "buildings",
+           "docks": "buildings", "beach": "hills"}
