@@ -9,6 +9,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
+#include "game/frontend/KeyRebinding.h"
 #include "game/play/GameController.h"
 #include "game/state/prefs.h"
 
@@ -35,6 +36,7 @@ DesktopSettings::DesktopSettings(engine::Engine& engine, engine::render::Window&
     : engine_(engine), window_(window), render_(render) {
     vsync_ = game::read(game::keys::VSync) != 0;  // the window was made with it
     fullscreen_ = window.fullscreen();
+    game::apply_stored_bindings(engine);
     apply(true);
 }
 

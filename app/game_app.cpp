@@ -368,7 +368,9 @@ void GameApp::ensure_outside_services() {
 void GameApp::destroy_outside_services() {
     if (!services_) return;
     engine_->set_service<game::OutsideServices>(nullptr);
-    // Beacon tasks still running hold their continuations: let them end with the service there.
+    // Beacon tasks still running hold their continuations: let them end with the service there,
+    // without waiting for the network (a fetch in flight is cut short).
+    services_->beacon().cancel_transfers();
     game::settle_beacon_tasks(3.0);
     services_.reset();
     outside_.reset();

@@ -7,13 +7,16 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
+#include "app/frame_pacer.h"
 #include "app/game_app.h"
 #include "app/desktop_settings.h"
 #include "app/services_cli.h"
@@ -136,6 +139,8 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     wo.height = std::clamp(options.height, 240, 16384);
     wo.fullscreen = options.fullscreen;
     DesktopSettings::starting_window(wo, options);
+    // The UI's font atlas is rasterised while the window and its GL context come up.
+    std::future<render::FontSet> fonts = std::async(std::launch::async, render::FontSet::build);
     std::string error;
     auto window = render::Window::create(wo, error);
     if (!window) {
@@ -149,7 +154,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         spdlog::error("no renderer: {}", error);
         return 1;
     }
-    auto imgui = render::ImGuiLayer::create(*window, error);
+    auto imgui = render::ImGuiLayer::create(*window, error, fonts.get());
     if (!imgui) spdlog::warn("no UI layer ({}); drawing the scene only", error);
 
     render::RenderSystem render_system(*renderer, imgui.get());
@@ -184,6 +189,12 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (imgui) imgui->set_display_size({static_cast<float>(points.x), static_cast<float>(points.y)});
     };
     apply_size();
+
+    // The display's refresh rate (60 when it does not say) caps the loop where vsync does not.
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window->handle());
+    const double refresh_hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0.0;
+    FramePacer pacer(refresh_hz, SDL_GL_GetSwapInterval() != 0);
 
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
@@ -281,6 +292,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
                          std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                          seconds_since(start) * 1000.0);
         }
+        std::this_thread::sleep_until(pacer.frame_done(Clock::now()));
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
     engine.remove_subsystem(render_system);

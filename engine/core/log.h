@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,12 @@ class Object;
 
 // Sets up the default logger: console plus, when `log_file` is given, a file. Idempotent.
 void init_logging(const std::filesystem::path& log_file = {}, bool quiet_console = false);
+
+// The filter in front of the console and the log file: a line repeated with only its numbers
+// changed (every frame, say) is written a few times, then counted, and the count is written with
+// the next such line once its window is over (10 s, doubling to 10 min while the lines keep
+// coming). Made by init_logging; here for tests.
+std::shared_ptr<spdlog::sinks::sink> make_repeat_filter(std::vector<spdlog::sink_ptr> outputs);
 
 // Lines logged since the last call, for the scenario state dump. Kept only while capture is on.
 void set_log_capture(bool on);

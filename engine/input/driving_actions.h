@@ -14,6 +14,7 @@ struct DrivingActions {
     bool reset = false;  // pressed this frame: put the car back on the road (R, the gamepad's Y)
 };
 
+// Through the state's bindings (bindings.h); by default:
 // Keyboard: W or Up throttle, S or Down brake, A/Left and D/Right steer, Space handbrake, Shift or N nitro,
 // R back on the road.
 DrivingActions keyboard_actions(const InputState& in);

@@ -13,6 +13,8 @@ public:
     // Closes the frame's input; the state is then read by the rest of the frame.
     virtual void end_frame() = 0;
     virtual const InputState& state() const = 0;
+    // The player's key and button choices, kept with the state they read.
+    virtual void set_bindings(const Bindings& bindings) = 0;
 };
 
 }  // namespace engine::input

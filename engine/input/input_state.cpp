@@ -39,6 +39,19 @@ int stick_partner(SDL_GameControllerAxis axis) {
 
 bool InputState::key_held(SDL_Scancode code) const { return valid_scancode(code) && keys_held_[code]; }
 bool InputState::key_pressed(SDL_Scancode code) const { return valid_scancode(code) && keys_pressed_[code]; }
+
+std::optional<SDL_Scancode> InputState::first_key_pressed() const {
+    if (keys_pressed_.none()) return std::nullopt;
+    for (int i = 1; i < SDL_NUM_SCANCODES; ++i)
+        if (keys_pressed_[static_cast<size_t>(i)]) return static_cast<SDL_Scancode>(i);
+    return std::nullopt;
+}
+
+std::optional<SDL_GameControllerButton> InputState::first_gamepad_button_pressed() const {
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+        if (gamepad_button_pressed(static_cast<SDL_GameControllerButton>(b))) return static_cast<SDL_GameControllerButton>(b);
+    return std::nullopt;
+}
 bool InputState::key_released(SDL_Scancode code) const {
     return valid_scancode(code) && keys_released_[code];
 }

@@ -1,6 +1,7 @@
 // What the player's devices did during one frame: keys, mouse, gamepads, touch fingers and sensors.
 #pragma once
 
+#include "engine/input/bindings.h"
 #include "engine/input/driving_actions.h"
 
 #include <SDL2/SDL_gamecontroller.h>
@@ -108,6 +109,14 @@ public:
     // ---- Driving actions given directly by a scenario or the autopilot, if any
     const std::optional<DrivingActions>& scripted_actions() const { return scripted_actions_; }
 
+    // ---- What drives the car: the player's key and button choices
+    const Bindings& bindings() const { return bindings_; }
+    void set_bindings(const Bindings& b) { bindings_ = b; }
+    // The first key or pad button that went down this frame, for a settings screen that waits
+    // for one; nothing when none did.
+    std::optional<SDL_Scancode> first_key_pressed() const;
+    std::optional<SDL_GameControllerButton> first_gamepad_button_pressed() const;
+
     glm::vec2 window_size() const { return window_size_; }
 
     // ---- Written by the input sources (InputSystem, ScriptedInput) only
@@ -148,6 +157,7 @@ private:
     bool has_accelerometer_ = false, has_gyroscope_ = false;
     glm::vec3 accelerometer_{0.0f}, gyroscope_{0.0f};
     std::optional<DrivingActions> scripted_actions_;
+    Bindings bindings_ = Bindings::defaults();
     glm::vec2 window_size_{1280.0f, 720.0f};
     mutable std::set<std::string, std::less<>> warned_names_;
 };

@@ -28,6 +28,7 @@ public:
     void handle_event(const SDL_Event& event);
     void end_frame() override;
     const InputState& state() const override { return state_; }
+    void set_bindings(const Bindings& bindings) override { state_.set_bindings(bindings); }
     InputState& state() { return state_; }
 
     // Window size in pixels, for finger positions; window resize events keep it current.

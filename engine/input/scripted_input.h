@@ -16,6 +16,7 @@ public:
     void begin_frame() override { state_.begin_frame(); }
     void end_frame() override {}
     const InputState& state() const override { return state_; }
+    void set_bindings(const Bindings& bindings) override { state_.set_bindings(bindings); }
 
     void set_key(SDL_Scancode code, bool down) { state_.set_key(code, down); }
     // False (and nothing changes) for a name outside key_names.h's set.

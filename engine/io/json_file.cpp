@@ -8,10 +8,14 @@
 #include <system_error>
 
 #include "engine/core/json_preview.h"
+#include "engine/core/outside_input.h"
 
 namespace engine::io {
 
 namespace {
+
+// Far more than any scene or scenario the game has; a file past it is not one of them.
+constexpr std::size_t max_json_file_bytes = 64u << 20;
 
 // The deepest nesting in `text`, measured without building anything; throws at the first
 // bracket past the limit. Brackets inside strings (and comments, where allowed) do not count.
@@ -64,14 +68,12 @@ Json parse_json(std::string_view text, const JsonOptions& options) {
 }
 
 Json read_json_file(const std::filesystem::path& file, const JsonOptions& options) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) throw JsonError("cannot open " + file.string() + ": it is a folder");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw JsonError("cannot open " + file.string() + ": " + std::strerror(errno));
-    std::stringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) throw JsonError("cannot read " + file.string());
-    return parse_json(buf.str(), options);
+    // A folder, pipe or device in the file's place is refused at once: reading one would fail
+    // obscurely or never end (a scenario named as /dev/zero).
+    std::string text;
+    const FileRead read = read_regular_file(file, text, max_json_file_bytes);
+    if (!read.ok()) throw JsonError("cannot open " + printable(file.string()) + ": " + read.reason);
+    return parse_json(text, options);
 }
 
 std::string json_preview(const Json& value, size_t max_chars) { return engine::json_preview(value, max_chars); }

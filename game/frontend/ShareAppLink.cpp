@@ -1,11 +1,16 @@
-// The share intent: on Android through JNI on the app's activity; elsewhere the same steps end in
-// the device services' chooser, whose copy option puts the text on the clipboard.
+// The share intent: on Android through JNI on the app's activity; on a desktop the device services'
+// chooser is answered with its copy option at once, so the message lands on the clipboard, and a
+// short notice under the menu says so.
 #include "game/frontend/ShareAppLink.h"
 
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/object.h"
 #include "engine/device/device_services.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/text.h"
 
 #if defined(__ANDROID__)
 #include <SDL.h>
@@ -16,6 +21,8 @@ namespace game {
 
 namespace {
 constexpr const char* k_chooser_title = "Share Via";
+constexpr const char* k_notice_name = "ShareNotice";
+constexpr double k_notice_seconds = 2.5;  // unscaled: the menu may run with the game paused
 
 #if defined(__ANDROID__)
 // Intent(); setAction(ACTION_SEND); setType("text/plain"); putExtra(EXTRA_SUBJECT / EXTRA_TEXT);
@@ -63,8 +70,50 @@ void ShareAppLink::shareText() {
         spdlog::warn("{}: no device services; \"{}\" is not offered", describe(), k_chooser_title);
         return;
     }
-    device->share_text(subject, body);
+    // One text on the clipboard: the subject on its own line, then the body.
+    const std::string message = subject.empty() ? body : subject + "\n" + body;
+    device->share_text(subject, message);
+    const bool copied = device->choose_share_option(engine::device::ShareOption::copy_to_clipboard);
+    if (copied)
+        spdlog::info("{}: the share message is on the clipboard", describe());
+    else
+        spdlog::warn("{}: the share message could not be put on the clipboard", describe());
+    show_notice(copied ? "Link copied" : "Could not copy the link");
 #endif
+}
+
+void ShareAppLink::show_notice(const std::string& text) {
+    engine::Object* notice = notice_.get();
+    if (!notice) {
+        // A dark strip just above the menu's bottom row of buttons; it takes no presses.
+        engine::Object& root = engine().create_object(k_notice_name, &object());
+        auto& rect = root.add_component<engine::ui::Rect>();
+        rect.anchor_min = {0.5f, 0.0f};
+        rect.anchor_max = {0.5f, 0.0f};
+        rect.pivot = {0.5f, 0.0f};
+        rect.anchored_position = {0.0f, 114.0f};
+        rect.size = {320.0f, 50.0f};
+        auto& image = root.add_component<engine::ui::Image>();
+        image.colour = {0.05f, 0.05f, 0.08f, 0.85f};
+        image.raycast_target = false;
+        engine::Object& label = engine().create_object("Text", &root);
+        auto& text_rect = label.add_component<engine::ui::Rect>();
+        text_rect.anchor_min = {0.0f, 0.0f};
+        text_rect.anchor_max = {1.0f, 1.0f};
+        auto& t = label.add_component<engine::ui::Text>();
+        t.font_size = 24.0f;
+        notice_ = &root;
+        notice = &root;
+    }
+    if (auto* t = notice->get_component_in_children<engine::ui::Text>(true)) t->set_text(text);
+    notice->set_active(true);
+    hide_notice_at_ = engine().time().unscaled_time + k_notice_seconds;
+}
+
+void ShareAppLink::on_update() {
+    if (hide_notice_at_ < 0.0 || engine().time().unscaled_time < hide_notice_at_) return;
+    hide_notice_at_ = -1.0;
+    if (engine::Object* notice = notice_.get()) notice->set_active(false);
 }
 
 void ShareAppLink::register_type(engine::TypeRegistry& types) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/reflection.h"
+#include "engine/core/refs.h"
 
 namespace game {
 
@@ -16,6 +17,15 @@ class ShareAppLink : public engine::Component {
 
     // The button handler. The game does not learn whether or where the message went.
     void shareText();
+
+    void on_update() override;
+
+private:
+    // "Link copied" for a moment under the menu (desktop).
+    void show_notice(const std::string& text);
+
+    engine::ObjectRef notice_;
+    double hide_notice_at_ = -1.0;
 };
 
 }  // namespace game

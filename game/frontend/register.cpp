@@ -6,6 +6,7 @@
 #include "game/frontend/CarRotate.h"
 #include "game/frontend/CarSelection.h"
 #include "game/frontend/DisplaySettings.h"
+#include "game/frontend/KeyRebinding.h"
 #include "game/frontend/levels_positions.h"
 #include "game/frontend/LevelSelection.h"
 #include "game/frontend/LoadingBarWatch.h"
@@ -29,7 +30,8 @@ void register_frontend_types(engine::TypeRegistry& types) {
         CarSelection,
         CarRotate,
         LoadingBarWatch,
-        DisplaySettings>(types);
+        DisplaySettings,
+        KeyRebinding>(types);
 
     // Consent, splash and share.
     engine::register_types<SplashVideo, GDPRCompliance, ShareAppLink>(types);

@@ -399,6 +399,13 @@ void GameController::heliparent() {
     Object* car = selected_car();
     if (car && helicopterlvl3) car->set_parent(helicopterlvl3.get(), true);
     if (auto* a = animator_of(helicop.get())) a->set_enabled(true);
+    // The intro's camera rides with the helicopter, behind and beside it, so the helicopter and
+    // the car under it fill the shot all the way down the road instead of shrinking to a speck.
+    if (helicam && helicop) {
+        helicam->set_parent(helicop.get(), false);
+        helicam->set_local_position(k_heli_camera_offset);
+        helicam->look_at(helicop->transform_point(k_heli_camera_aim));
+    }
 }
 
 void GameController::heliunparent() {

@@ -91,6 +91,7 @@ inline constexpr IntKey VSync{"VSync", 1};
 inline constexpr IntKey GraphicsQuality{"GraphicsQuality", 1};  // 0 fast (no shadows, shorter view), 1 full
 inline constexpr IntKey TextSize{"TextSize", 0};                // 0 normal, 1 large
 inline constexpr IntKey PauseOnFocusLoss{"PauseOnFocusLoss", 1};
+inline constexpr TextKey KeyBindings{"KeyBindings", ""};  // engine::input::Bindings::to_text(); "": defaults
 
 // Consent.
 inline constexpr IntKey Privacy{"Privacy", 0};  // 1: the player agreed

@@ -5,8 +5,14 @@
 // queue's writer thread, which commits it within milliseconds (WAL, one transaction per batch of
 // whatever arrived meanwhile). flush() waits for that commit. The queue keeps at most `max_events`
 // rows; past that the oldest are dropped and counted.
+//
+// A file that is damaged or not a queue of ours is moved aside, and what can still be read of its
+// events goes into the new queue. A file that is only out of reach for now (locked by another
+// process, on a full disk or past a file-size limit, read-only) is kept as it is: new events wait
+// in memory, and the writer tries the file again every `retry_s` until it takes them.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -39,18 +45,22 @@ struct QueuedEvent {
 struct QueueOptions {
     std::filesystem::path file;
     int64_t max_events = 100000;
+    double retry_s = 5.0;  // while the file cannot be written, between tries
 };
 
 struct QueueOpenReport {
-    bool moved_aside = false;
+    bool moved_aside = false;  // damaged or not ours
     std::filesystem::path moved_to;
+    int64_t recovered = 0;     // events read back from the file moved aside
+    bool held = false;         // the file could not be used at start: events wait in memory
     std::string reason;
 };
 
 class EventQueue {
 public:
-    // A file that cannot be opened or fails its integrity check is moved aside (".corrupt-<time>")
-    // and a new one is started; nullptr only when not even a new file can be made (`error` says why).
+    // A file that fails its integrity check or is not ours is moved aside (".corrupt-<time>") and a
+    // new one is started; a file out of reach for now is kept and retried. nullptr only when the
+    // folder itself is unusable for good (`error` says why).
     static std::unique_ptr<EventQueue> open(const QueueOptions& options, std::string& error);
     ~EventQueue();  // commits what was handed over
     EventQueue(const EventQueue&) = delete;
@@ -60,14 +70,19 @@ public:
 
     // Any thread. Returns the new event's id.
     std::string enqueue(const std::string& sink, const std::string& name, nlohmann::json params = nlohmann::json::object());
-    // Waits until every event enqueued before the call is committed.
+    // Waits until every event enqueued before the call is committed (or held in memory, while the
+    // file cannot be written).
     void flush();
+    // Events waiting in memory for the file (tests; the counts below include them).
+    int64_t held_count();
     // Called on the writer thread after each commit (the uploader wakes on it).
     void set_on_commit(std::function<void()> fn);
 
     // Readers, any thread.
     std::vector<QueuedEvent> pending(size_t limit);
     void mark_uploaded(const std::vector<int64_t>& seqs);
+    // The same by event id (an event held in memory has no row yet).
+    void mark_uploaded(const std::vector<QueuedEvent>& events);
     std::vector<QueuedEvent> latest(size_t limit);
     std::vector<QueuedEvent> all();
     int64_t count();
@@ -77,13 +92,20 @@ public:
 private:
     EventQueue() = default;
     void writer_loop();
-    void commit(std::vector<QueuedEvent>& batch);
+    // False, with nothing written, when the file cannot take the batch now.
+    bool commit(const std::vector<QueuedEvent>& batch);
+    // Writer thread: tries the file again when it is due; true when it is open.
+    bool attach_if_due();
+    void hold(std::vector<QueuedEvent>& batch);
     std::vector<QueuedEvent> select(const char* sql, int64_t limit);
 
     QueueOptions options_;
     QueueOpenReport report_;
-    sqlite3* db_ = nullptr;
-    std::mutex db_mutex_;  // the connection: writer thread and readers
+    sqlite3* db_ = nullptr;  // null while the file is out of reach
+    std::mutex db_mutex_;    // the connection and held_: writer thread and readers
+    std::vector<QueuedEvent> held_;  // in memory until the file takes them, oldest first
+    int64_t held_dropped_ = 0;
+    std::chrono::steady_clock::time_point next_attach_{};
 
     std::mutex hand_mutex_;  // the hand-off from callers to the writer
     std::condition_variable hand_cv_;

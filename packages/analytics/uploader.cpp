@@ -8,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/outside_input.h"
 #include "packages/service_support/http_client.h"
 
 namespace pkg::analytics {
@@ -83,6 +84,7 @@ void Uploader::stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    cancel_.store(true);  // a batch in flight is cut off and stays pending for the next start
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
@@ -115,12 +117,15 @@ bool Uploader::send(const std::vector<QueuedEvent>& batch, std::string& error) {
     request.url = url_;
     request.timeout_s = options_.timeout_s;
     request.body = batch_body(batch, options_.format);
+    request.max_response_bytes = k_max_answer_bytes;
+    request.cancel = &cancel_;
     request.headers = {options_.format == CollectorFormat::json ? "Content-Type: application/json"
                                                                  : "Content-Type: text/plain; charset=utf-8"};
     const service_support::HttpResponse response = service_support::http_request(request);
     if (response.ok()) return true;
-    error = response.error;
-    if (!response.body.empty()) error += ": " + response.body.substr(0, 200);
+    // The collector's own words go to the log: one printable line, however long or strange.
+    error = engine::printable(response.error);
+    if (!response.body.empty() && !response.too_large) error += ": " + engine::printable(response.body, 200);
     return false;
 }
 
@@ -135,9 +140,7 @@ void Uploader::run() {
         if (!batch.empty()) {
             std::string error;
             if (send(batch, error)) {
-                std::vector<int64_t> seqs;
-                for (const QueuedEvent& e : batch) seqs.push_back(e.seq);
-                queue_.mark_uploaded(seqs);
+                queue_.mark_uploaded(batch);
                 backoff = options_.backoff_initial_s;
                 wait_s = 0.0;  // more may be waiting
                 lock.lock();

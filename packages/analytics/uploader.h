@@ -4,6 +4,7 @@
 // duplicates: ClickHouse's ReplacingMergeTree keyed by id does (docs/analytics_schema.sql).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -44,6 +45,9 @@ struct UploaderStats {
 
 class Uploader {
 public:
+    // A collector says "ok" or why not: anything longer is cut off there.
+    static constexpr size_t k_max_answer_bytes = 64 * 1024;
+
     // Nothing starts when the options are unusable (no URL, a bad table name); `error` says why.
     Uploader(EventQueue& queue, CollectorOptions options);
     ~Uploader();
@@ -68,6 +72,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     bool stopping_ = false, woken_ = false;
+    std::atomic<bool> cancel_{false};
     UploaderStats stats_;
     std::thread thread_;
 };

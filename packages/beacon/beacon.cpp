@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/outside_input.h"
 #include "packages/analytics/sinks.h"
 #include "packages/service_support/files.h"
 #include "packages/service_support/source_fetch.h"
@@ -83,6 +84,7 @@ Platform::Platform(Options options, engine::MainThreadQueue& main_queue, analyti
 }
 
 Platform::~Platform() {
+    closing_.store(true);
     worker_->stop();  // joined first: its tasks still reach worker_
     worker_.reset();
 }
@@ -121,7 +123,8 @@ void RemoteConfig::load() {
     nlohmann::json doc;
     if (service_support::read_file(file, text, error)) doc = nlohmann::json::parse(text, nullptr, false);
     if (!doc.is_object()) {
-        spdlog::warn("Beacon: its saved state {} is unreadable; starting without it", file.string());
+        spdlog::warn("Beacon: its saved state {} is unreadable ({}); starting without it", engine::printable(file.string()),
+                     engine::printable(error.empty() ? "not a JSON object" : error));
         return;
     }
     auto values = [&](const char* key, std::map<std::string, nlohmann::json>& out) {
@@ -206,10 +209,13 @@ Task<Nothing> RemoteConfig::fetch_async(std::chrono::seconds cache_expiration) {
         save_locked();
         lock.unlock();
 
-        const service_support::SourceResult got = service_support::fetch_source(o.config_source, o.timeout_s);
+        const service_support::SourceResult got =
+            service_support::fetch_source(o.config_source, o.timeout_s, &platform_.closing_);
         std::map<std::string, nlohmann::json> values;
         std::string error = got.error;
         const bool ok = got.ok && parse_config(got.body, values, error);
+        // The reason travels to the caller's log: the source's own words, made printable.
+        if (!ok) error = engine::printable(error);
         lock.lock();
         if (ok) {
             fetched_ = std::move(values);

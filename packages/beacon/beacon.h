@@ -6,6 +6,8 @@
 // Beacon's worker thread; continue_with_on_main_thread posts them to the main-thread queue.
 #pragma once
 
+#include <atomic>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -130,6 +132,10 @@ public:
     void set_dependency_result(DependencyStatus status);
     engine::MainThreadQueue& main_queue() { return main_queue_; }
 
+    // The game is closing: a fetch in flight ends now (its task faults), and later ones fail at
+    // once, so waiting for Beacon's tasks does not wait for the network.
+    void cancel_transfers() { closing_.store(true); }
+
 private:
     friend class RemoteConfig;
     friend class Analytics;
@@ -145,6 +151,7 @@ private:
     service_support::EventJournal* journal_;
     App app_;
     std::mutex options_mutex_;
+    std::atomic<bool> closing_{false};
     std::unique_ptr<RemoteConfig> remote_config_;
     std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<service_support::Worker> worker_;

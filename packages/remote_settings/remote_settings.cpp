@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/outside_input.h"
 #include "packages/service_support/files.h"
 #include "packages/service_support/http_client.h"
 #include "packages/service_support/source_fetch.h"
@@ -77,7 +78,8 @@ void Service::start() {
     std::string text, error;
     if (!options_.defaults_file.empty()) {
         if (!service_support::read_file(options_.defaults_file, text, error) || !parse_document(text, nullptr, defaults_, error))
-            spdlog::error("remote settings: the defaults {} are unusable: {}", options_.defaults_file.string(), error);
+            spdlog::error("remote settings: the defaults {} are unusable: {}",
+                          engine::printable(options_.defaults_file.string()), engine::printable(error));
     }
     values_ = defaults_;
     if (!options_.cache_file.empty() && std::filesystem::exists(options_.cache_file)) {
@@ -87,10 +89,10 @@ void Service::start() {
             spdlog::info("remote settings: serving the last fetched values ({} keys) until a fetch succeeds", cached.size());
         } else {
             spdlog::warn("remote settings: the cache {} is unusable ({}); serving the defaults",
-                         options_.cache_file.string(), error);
+                         engine::printable(options_.cache_file.string()), engine::printable(error));
         }
     }
-    if (journal_) journal_->record("remote", "start", {{"source", service_support::redact_url(options_.source)}, {"keys", values_.size()}});
+    if (journal_) journal_->record("remote", "start", {{"source", engine::printable(service_support::redact_url(options_.source))}, {"keys", values_.size()}});
     worker_ = std::make_unique<service_support::Worker>("remote-settings");
     worker_->post([this] {
         fetch_on_worker();
@@ -111,14 +113,16 @@ void Service::schedule_next() {
 }
 
 void Service::fetch_on_worker() {
-    const service_support::SourceResult got = service_support::fetch_source(options_.source, options_.timeout_s);
+    const service_support::SourceResult got =
+        service_support::fetch_source(options_.source, options_.timeout_s, worker_->cancel_flag());
     if (options_.source.empty()) {
         // Nothing configured: the embedded defaults are all there is, and that is a completed update.
         deliver(false, nullptr, 0);
         return;
     }
     if (!got.ok) {
-        spdlog::warn("remote settings: fetch from {} failed: {}", service_support::redact_url(options_.source), got.error);
+        spdlog::warn("remote settings: fetch from {} failed: {}; the current values stay",
+                     engine::printable(service_support::redact_url(options_.source)), engine::printable(got.error));
         deliver(false, nullptr, got.response_code);
         return;
     }
@@ -127,7 +131,7 @@ void Service::fetch_on_worker() {
     // defaults_ is written only by start(), before the worker exists.
     if (!parse_document(got.body, &defaults_, *fetched, error)) {
         spdlog::error("remote settings: rejected the document from {}: {}; the current values stay",
-                      service_support::redact_url(options_.source), error);
+                      engine::printable(service_support::redact_url(options_.source)), engine::printable(error));
         deliver(false, nullptr, got.response_code);
         return;
     }

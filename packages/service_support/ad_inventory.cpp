@@ -2,18 +2,21 @@
 // the wrong type is an error naming the file, the network, the entry and the field.
 #include "packages/service_support/ad_inventory.h"
 
-#include <fstream>
+#include "engine/core/outside_input.h"
 
 namespace pkg::service_support {
 
 namespace {
+
+constexpr std::size_t k_max_text_bytes = 500;
 
 struct Reader {
     const std::string& origin;
     std::string& error;
 
     bool fail(const std::string& where, const std::string& what) {
-        error = origin + ": " + where + ": " + what;
+        // Entry names come from the file: printable before they reach the log.
+        error = origin + ": " + engine::printable(where) + ": " + what;
         return false;
     }
     bool number(const nlohmann::json& o, const char* key, double& out, const std::string& where, double lo, double hi) {
@@ -28,7 +31,8 @@ struct Reader {
     bool text(const nlohmann::json& o, const char* key, std::string& out, const std::string& where) {
         if (!o.contains(key)) return true;
         if (!o[key].is_string()) return fail(where + "." + key, "expected a string");
-        out = o[key].get<std::string>();
+        // Shown on screen and written to the journal: one printable line of sensible length.
+        out = engine::printable(o[key].get<std::string>(), k_max_text_bytes);
         return true;
     }
     bool flag(const nlohmann::json& o, const char* key, bool& out, const std::string& where) {
@@ -175,17 +179,17 @@ bool AdInventory::parse(const nlohmann::json& doc, const std::string& origin, Ad
 }
 
 bool AdInventory::load(const std::filesystem::path& file, AdInventory& out, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    std::string text;
+    if (const engine::FileRead read = engine::read_regular_file(file, text); !read.ok()) {
+        error = engine::printable(read.error);
         return false;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
-        error = file.string() + ": not valid JSON";
+        error = engine::printable(file.string()) + ": not valid JSON";
         return false;
     }
-    return parse(doc, file.string(), out, error);
+    return parse(doc, engine::printable(file.string()), out, error);
 }
 
 }  // namespace pkg::service_support

@@ -3,22 +3,18 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/core/outside_input.h"
+
 namespace pkg::service_support {
 
-bool read_file(const std::filesystem::path& path, std::string& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path.string();
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+bool read_file(const std::filesystem::path& path, std::string& out, std::string& error, std::size_t max_bytes) {
+    const engine::FileRead read = engine::read_regular_file(path, out, max_bytes);
+    if (!read.ok()) error = read.error;
+    return read.ok();
 }
 
 bool write_file_atomically(const std::filesystem::path& path, const std::string& text, std::string& error) {

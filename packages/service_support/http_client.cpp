@@ -2,6 +2,7 @@
 #include "packages/service_support/http_client.h"
 
 #include <mutex>
+#include <string>
 
 #include <curl/curl.h>
 
@@ -9,10 +10,26 @@ namespace pkg::service_support {
 
 namespace {
 
+struct Sink {
+    std::string* body;
+    std::size_t cap;
+    bool over = false;
+};
+
+// Returning less than was given makes libcurl end the transfer: nothing past the cap is kept.
 size_t append_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->body->size() + n > sink->cap) {
+        sink->over = true;
+        return 0;
+    }
+    sink->body->append(data, n);
+    return n;
 }
+
+// How long one wait for the socket lasts before the cancel flag is looked at again.
+constexpr int k_cancel_poll_ms = 20;
 
 void global_init_once() {
     static std::once_flag once;
@@ -79,8 +96,11 @@ HttpResponse http_request(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms > 0 ? timeout_ms : 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for time-outs
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    Sink sink{&response.body, request.max_response_bytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    // An answer that says up front it is too long is refused before any of it is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_response_bytes));
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "hazardrun-services/1");
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (request.method == "POST") {
@@ -88,8 +108,33 @@ HttpResponse http_request(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
-    const CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK) {
+    // A multi handle, so that the wait for the server can be cut short by the cancel flag.
+    CURLcode code = CURLE_FAILED_INIT;
+    CURLM* multi = curl_multi_init();
+    if (multi && curl_multi_add_handle(multi, curl) == CURLM_OK) {
+        int running = 1;
+        while (running > 0) {
+            if (request.cancel && request.cancel->load(std::memory_order_relaxed)) {
+                response.cancelled = true;
+                break;
+            }
+            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            if (running > 0 && curl_multi_poll(multi, nullptr, 0, k_cancel_poll_ms, nullptr) != CURLM_OK) break;
+        }
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) code = msg->data.result;
+        curl_multi_remove_handle(multi, curl);
+    }
+    if (multi) curl_multi_cleanup(multi);
+    if (response.cancelled) {
+        response.error = "cancelled";
+    } else if (sink.over || code == CURLE_FILESIZE_EXCEEDED) {
+        response.too_large = true;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+        response.error = "the answer is longer than " + std::to_string(request.max_response_bytes) +
+                         " bytes; the transfer was stopped there";
+    } else if (code == CURLE_OK) {
         response.transport_ok = true;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
         if (!response.ok()) response.error = "HTTP status " + std::to_string(response.status);

@@ -1,7 +1,11 @@
 // A blocking http(s) request through libcurl, for worker threads only: remote documents, uploads.
-// Only http and https are spoken (no file://, no redirects to other schemes), with a time-out.
+// Only http and https are spoken (no file://, no redirects to other schemes), with a time-out, a
+// cap on the answer's size, and a cancel flag that ends the transfer within a few milliseconds
+// whatever the server does (the game's exit sets it).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,8 @@ struct HttpRequest {
     std::string body;
     std::vector<std::string> headers;  // "Name: value"
     double timeout_s = 10.0;           // the whole exchange, connection included
+    std::size_t max_response_bytes = 1 << 20;  // a longer answer is cut off there and is an error
+    const std::atomic<bool>* cancel = nullptr;  // set: the transfer stops, and the request fails
 };
 
 struct HttpResponse {
@@ -20,6 +26,8 @@ struct HttpResponse {
     long status = 0;            // 0 when nothing came back
     std::string body;
     std::string error;          // why nothing came back, or the status line's meaning
+    bool too_large = false;     // the answer passed max_response_bytes (body holds what came before)
+    bool cancelled = false;
 
     bool ok() const { return transport_ok && status >= 200 && status < 300; }
 };

@@ -6,7 +6,8 @@
 
 namespace pkg::service_support {
 
-SourceResult fetch_source(const std::string& source, double timeout_s) {
+SourceResult fetch_source(const std::string& source, double timeout_s, const std::atomic<bool>* cancel,
+                          std::size_t max_bytes) {
     SourceResult result;
     if (source.empty()) {
         result.error = "no source configured";
@@ -16,6 +17,8 @@ SourceResult fetch_source(const std::string& source, double timeout_s) {
         HttpRequest request;
         request.url = source;
         request.timeout_s = timeout_s;
+        request.cancel = cancel;
+        request.max_response_bytes = max_bytes;
         HttpResponse response = http_request(request);
         result.ok = response.ok();
         result.response_code = static_cast<int>(response.status);
@@ -29,7 +32,7 @@ SourceResult fetch_source(const std::string& source, double timeout_s) {
         return result;
     }
     std::string error;
-    if (read_file(path, result.body, error)) {
+    if (read_file(path, result.body, error, max_bytes)) {
         result.ok = true;
         result.response_code = 200;
     } else {

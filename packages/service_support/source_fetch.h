@@ -1,7 +1,11 @@
 // Where a service's document comes from: an http(s) URL, or a file (a path or file:// URL).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
+
+#include "engine/core/outside_input.h"
 
 namespace pkg::service_support {
 
@@ -12,7 +16,10 @@ struct SourceResult {
     std::string error;
 };
 
-// Blocking: call it on a worker thread. An empty source is an error.
-SourceResult fetch_source(const std::string& source, double timeout_s);
+// Blocking: call it on a worker thread. An empty source is an error, and so is a document longer
+// than `max_bytes` (read no further than that) or a file that is not a regular file. `cancel`,
+// when set, ends a transfer in flight (the service is closing).
+SourceResult fetch_source(const std::string& source, double timeout_s, const std::atomic<bool>* cancel = nullptr,
+                          std::size_t max_bytes = engine::k_max_outside_file_bytes);
 
 }  // namespace pkg::service_support

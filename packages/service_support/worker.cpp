@@ -54,6 +54,7 @@ void Worker::stop() {
         if (stopping_ && !thread_.joinable()) return;
         stopping_ = true;
     }
+    cancel_.store(true);
     wake_.notify_all();
     if (thread_.joinable() && !on_worker_thread()) thread_.join();
 }

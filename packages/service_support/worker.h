@@ -2,6 +2,7 @@
 // until the worker is stopped. Loads, fetches and uploads run here, never on the main thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit Worker(std::string name);
-    // Stops the thread; tasks not yet due are dropped.
+    // Stops the thread; tasks not yet due are dropped, and the one running is asked to stop.
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -29,6 +30,9 @@ public:
     // Waits until every task due by now has run (tests, shutdown of a writer).
     void drain();
     void stop();
+
+    // Set once stop() is called: a task's transfer in flight watches it and ends early.
+    const std::atomic<bool>* cancel_flag() const { return &cancel_; }
 
     bool on_worker_thread() const { return std::this_thread::get_id() == thread_.get_id(); }
     const std::string& name() const { return name_; }
@@ -48,6 +52,7 @@ private:
     uint64_t next_order_ = 0;
     bool running_task_ = false;
     bool stopping_ = false;
+    std::atomic<bool> cancel_{false};
     std::thread thread_;
 };
 

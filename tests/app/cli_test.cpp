@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/support/child_process.h"
 
 namespace {
@@ -61,6 +64,8 @@ struct ScenarioCase {
 };
 
 TEST_F(CommandLine, BadOptionsFailWithAMessage) {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
+    fs::create_directories(dir_ / "inventory");
     const std::vector<Case> cases = {
         {"negative frames", {"--headless", "--frames", "-5"}, "exit status 105", "--frames: must be from 0"},
         {"negative seconds", {"--headless", "--seconds", "-1"}, "exit status 105", "--seconds: must be from 0"},
@@ -70,6 +75,13 @@ TEST_F(CommandLine, BadOptionsFailWithAMessage) {
         {"scene number past the list", {"--headless", "--frames", "1", "--scene", "7"}, "exit status 2", "no scene \"7\""},
         {"a folder as the scenario", {"--scenario", dir_.string()}, "exit status 2", "it is a folder"},
         {"a missing scenario", {"--scenario", (dir_ / "none.json").string()}, "exit status 2", "cannot open"},
+        // Neither is waited on: a pipe with no writer and an endless device end at once.
+        {"a pipe as the scenario", {"--scenario", (dir_ / "pipe.json").string()}, "exit status 2",
+         (dir_ / "pipe.json").string() + ": it is a pipe, not a file"},
+        {"a device as the scenario", {"--scenario", "/dev/zero"}, "exit status 2", "/dev/zero: it is a device, not a file"},
+        // The game goes on without the ads, as with a missing inventory.
+        {"a folder as the ad inventory", {"--headless", "--frames", "1", "--ad-inventory", (dir_ / "inventory").string()},
+         "exit status 0", (dir_ / "inventory").string() + ": it is a folder, not a file"},
     };
     for (const Case& c : cases) {
         const Outcome r = hazardrun(c.args, dir_);

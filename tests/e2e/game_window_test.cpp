@@ -104,6 +104,27 @@ TEST_F(GameWindow, ScreenshotShowsAPicture) {
     EXPECT_GE(colours.size(), 16u) << "the screenshot is (nearly) one flat colour";
 }
 
+// Xvfb's software GL gives no vsync that waits: the loop must still stop at the refresh rate (60
+// when unknown) instead of drawing as fast as the driver can, taking whole cores.
+TEST_F(GameWindow, FramesAreCappedAtTheRefreshRateWithoutVsync) {
+    const fs::path log = dir_ / "game.log";
+    constexpr double k_seconds = 4.0;
+    Child game({HR_HAZARDRUN_BIN, "--data-dir", (dir_ / "data").string(), "--seconds", "4", "--stats"}, log);
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(game.wait(180s)) << read_text(log);
+    const std::string output = read_text(log);
+    if (has_no_window(output)) GTEST_SKIP() << "this hazardrun has no window yet";
+    ASSERT_TRUE(game.exited_cleanly()) << game.describe_exit() << "\n" << output;
+    const size_t counts = output.find(" frames, draw calls");
+    ASSERT_NE(counts, std::string::npos) << output;
+    const size_t at = output.rfind("render: ", counts);
+    ASSERT_NE(at, std::string::npos) << output;
+    const unsigned long frames = std::stoul(output.substr(at + 8));
+    // A little over 60 a second at most (a few frames of slack at the start).
+    EXPECT_LE(frames, static_cast<unsigned long>(k_seconds * 60.0 * 1.1 + 10)) << output;
+    EXPECT_GT(frames, 10u) << output;
+}
+
 TEST_F(GameWindow, TakesTheOverlayKeyAndOtherKeysWithoutDying) {
     const fs::path shot = dir_ / "overlay.png", log = dir_ / "game.log";
     Child game(game_args(shot, 8.0), log);

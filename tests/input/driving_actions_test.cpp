@@ -254,3 +254,35 @@ TEST(DrivingControls, PadsShowWithTouchAndHideWithKeysOrGamepad) {
     EXPECT_EQ(pad_visibility_from_name("auto"), PadVisibility::automatic);
     EXPECT_EQ(pad_visibility_from_name("sometimes"), std::nullopt);
 }
+
+// The player's bindings: a key drives one action only, the stored text comes back as it went, and
+// a text with parts that do not read keeps the defaults there and says which.
+TEST(Bindings, ReboundKeysDriveAndTheStoredTextComesBack) {
+    Bindings b = Bindings::defaults();
+    b.bind_key(Action::throttle, SDL_SCANCODE_I);
+    b.bind_key(Action::steer_left, SDL_SCANCODE_W);  // W leaves the throttle
+    b.bind_pad(Action::reset, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    EXPECT_EQ(b.keys_of(Action::throttle)[0], SDL_SCANCODE_I);
+    EXPECT_EQ(b.keys_of(Action::throttle)[1], SDL_SCANCODE_UNKNOWN);
+    EXPECT_EQ(Bindings::from_text(b.to_text()), b);
+
+    ScriptedInput in;
+    in.set_bindings(b);
+    in.connect_gamepad(true);
+    frame(in, [](ScriptedInput& s) {
+        s.set_key(SDL_SCANCODE_I, true);
+        s.set_key(SDL_SCANCODE_W, true);
+        s.set_gamepad_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    });
+    expect_actions(keyboard_actions(in.state()), {1, 0, -1, false, false}, "I and W rebound");
+    EXPECT_TRUE(gamepad_actions(in.state()).reset);
+
+    std::string problems;
+    const Bindings read = Bindings::from_text("throttle=I,,;fly=F,,;brake=NoSuchKey,,;nitro=N", &problems);
+    EXPECT_EQ(read.keys_of(Action::throttle)[0], SDL_SCANCODE_I);
+    EXPECT_EQ(read.keys_of(Action::brake), Bindings::defaults().keys_of(Action::brake));
+    EXPECT_EQ(read.keys_of(Action::nitro)[0], SDL_SCANCODE_N);
+    EXPECT_NE(problems.find("fly"), std::string::npos) << problems;
+    EXPECT_NE(problems.find("NoSuchKey"), std::string::npos) << problems;
+    EXPECT_EQ(Bindings::from_text(""), Bindings::defaults());
+}

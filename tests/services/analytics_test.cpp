@@ -4,6 +4,12 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <thread>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +64,156 @@ TEST(AnalyticsQueue, AnUnreadableFileIsMovedAsideAndANewQueueStarts) {
     q->enqueue("standard", "LevelStart", {{"Level", 1}});
     q->flush();
     EXPECT_EQ(q->count(), 1);
+}
+
+int64_t rows_in(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    int64_t n = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM events", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+bool anything_moved_aside(const std::filesystem::path& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) return true;
+    return false;
+}
+
+// Another process holding the file's lock is no damage: the file stays where it is with its
+// events, new events wait in memory, and they reach the file once the lock is let go.
+TEST(AnalyticsQueue, AFileLockedByAnotherConnectionIsKeptAndNewEventsReachItLater) {
+    TempDir dir;
+    const auto file = dir / "analytics.db";
+    {
+        auto q = open_queue(file);
+        for (int i = 0; i < 3; ++i) q->enqueue("standard", "old" + std::to_string(i));
+        q->flush();
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM meta WHERE key = 'x';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    std::string error;
+    auto q = pkg::analytics::EventQueue::open({file, 100000, 0.1}, error);
+    ASSERT_TRUE(q) << error;
+    EXPECT_FALSE(q->open_report().moved_aside);
+    EXPECT_TRUE(q->open_report().held) << q->open_report().reason;
+    q->enqueue("standard", "new0");
+    q->enqueue("standard", "new1");
+    q->flush();  // held in memory counts as handed over
+    EXPECT_EQ(q->held_count(), 2);
+    EXPECT_FALSE(anything_moved_aside(dir.path()));
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_TRUE(services_test::wait_until([&] { return q->held_count() == 0; }, 20.0));
+    EXPECT_EQ(q->count(), 5);
+    q.reset();
+    EXPECT_EQ(rows_in(file), 5);
+}
+
+// Past a file-size limit (as on a full disk) the queue cannot write; in a child process of its own,
+// the file is kept with every event it held, and none of it is moved aside.
+TEST(AnalyticsQueue, AFileSizeLimitKeepsTheFileAndItsEvents) {
+    TempDir dir;
+    const auto file = dir / "analytics.db";
+    {
+        auto q = open_queue(file);
+        for (int i = 0; i < 3; ++i) q->enqueue("standard", "old" + std::to_string(i));
+        q->flush();
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail instead of ending the process
+        rlimit limit{0, 0};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        auto q = pkg::analytics::EventQueue::open({file, 100000, 0.05}, error);
+        if (!q) _exit(2);
+        if (q->open_report().moved_aside) _exit(3);
+        q->enqueue("standard", "under the limit");
+        q->flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a few retries
+        const bool held = q->held_count() == 1;
+        q.reset();
+        _exit(held ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(anything_moved_aside(dir.path()));
+    EXPECT_EQ(rows_in(file), 3);
+    auto q = open_queue(file);
+    EXPECT_EQ(q->count(), 3);
+    EXPECT_FALSE(q->open_report().moved_aside);
+}
+
+// A damaged file is moved aside, but the unsent events that can still be read go into the new queue.
+TEST(AnalyticsQueue, ADamagedFileIsMovedAsideAndItsReadableUnsentEventsAreKept) {
+    TempDir dir;
+    const auto file = dir / "analytics.db";
+    {
+        auto q = open_queue(file);
+        for (int i = 0; i < 300; ++i) q->enqueue("standard", "e" + std::to_string(i), {{"pad", std::string(100, 'x')}});
+        q->flush();
+        std::vector<int64_t> sent;
+        for (const auto& e : q->pending(100)) sent.push_back(e.seq);
+        q->mark_uploaded(sent);
+    }
+    {
+        // Garbage over the root page of the pending-events index: the table itself stays readable.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        int64_t page = 0, page_size = 0;
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'events_pending'", -1, &s, nullptr);
+        if (sqlite3_step(s) == SQLITE_ROW) page = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr);
+        if (sqlite3_step(s) == SQLITE_ROW) page_size = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        ASSERT_GT(page, 1);
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((page - 1) * page_size);
+        const std::string garbage(static_cast<size_t>(page_size), '\x5a');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    auto q = open_queue(file);
+    ASSERT_TRUE(q);
+    EXPECT_TRUE(q->open_report().moved_aside) << "the damage was not found";
+    EXPECT_EQ(q->open_report().recovered, 200);
+    const auto pending = q->pending(1000);
+    ASSERT_EQ(pending.size(), 200u);
+    EXPECT_EQ(pending.front().name, "e100");
+    EXPECT_EQ(pending.back().name, "e299");
+    EXPECT_EQ(pending.front().params["pad"], std::string(100, 'x'));
+}
+
+// A database that is not a queue of ours (another program's, or a settings store in the wrong
+// place) is moved aside untouched, never written into.
+TEST(AnalyticsQueue, ADatabaseThatIsNotOursIsMovedAsideUntouched) {
+    TempDir dir;
+    const auto file = dir / "analytics.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY, value BLOB)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    auto q = open_queue(file);
+    ASSERT_TRUE(q);
+    EXPECT_TRUE(q->open_report().moved_aside);
+    EXPECT_NE(q->open_report().reason.find("not an analytics queue"), std::string::npos) << q->open_report().reason;
+    EXPECT_EQ(q->count(), 0);
 }
 
 TEST(AnalyticsSinks, WriteEveryCallToTheQueueAndTheJournalAndFoldIntoTheLevelReport) {
@@ -155,6 +311,44 @@ TEST(AnalyticsUploader, RetriesAfterFailuresWithBackOffAndDeliversEveryEvent) {
     EXPECT_EQ(collector.distinct().size(), 100u);
     EXPECT_EQ(collector.received(), 100u);  // failed batches were refused before anything was kept
     EXPECT_EQ(uploader.stats().failures, 2u);
+}
+
+// A collector that hangs, one whose answer never ends and one whose error forges log lines: closing
+// does not wait for the first, the second is cut off at the cap, the third's words reach the log
+// as one printable line. Whatever was not acknowledged stays queued.
+TEST(AnalyticsUploader, AHangingEndlessOrForgingCollectorNeitherHoldsTheExitNorLosesEvents) {
+    TempDir dir;
+    LoopbackServer collector;
+    for (const char* path : {"/hang", "/endless", "/forge"}) {
+        auto q = open_queue(dir / (std::string("q") + (path + 1) + ".db"));
+        q->enqueue("standard", "LevelStart", {{"Level", 1}});
+        q->flush();
+        pkg::analytics::CollectorOptions o;
+        o.url = collector.url(path);
+        o.timeout_s = 60.0;
+        o.backoff_initial_s = 30.0;
+        auto uploader = std::make_unique<pkg::analytics::Uploader>(*q, o);
+        std::string error;
+        ASSERT_TRUE(uploader->start(error)) << error;
+        if (std::string(path) == "/hang") {
+            ASSERT_TRUE(collector.wait_hanging(1, 10.0));
+        } else {
+            ASSERT_TRUE(services_test::wait_until([&] { return uploader->stats().failures > 0; })) << path;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::string said = uploader->stats().last_error;
+        uploader.reset();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.5) << path;
+        EXPECT_EQ(q->pending_count(), 1) << path;
+        if (std::string(path) == "/endless") {
+            EXPECT_NE(said.find("longer than 65536 bytes"), std::string::npos) << said;
+        }
+        if (std::string(path) == "/forge") {
+            EXPECT_NE(said.find("boom\\x0A[12:00:00.000] [info] \\x1B[32mall events delivered"), std::string::npos) << said;
+            EXPECT_EQ(said.find_first_of("\n\x1b"), std::string::npos) << said;
+        }
+    }
+    EXPECT_LT(collector.endless_bytes(), 16u << 20);
 }
 
 TEST(AnalyticsUploader, KilledInTheMiddleOfABatchItSendsItAgainAndEveryEventArrivesOnceById) {

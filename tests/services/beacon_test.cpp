@@ -116,6 +116,21 @@ TEST(Beacon, AFailedFetchReportsAnErrorAndChangesNothing) {
     EXPECT_FALSE(activated.result());
 }
 
+// The game closing cuts a fetch in flight short: its task ends (faulted) at once, not at the time-out.
+TEST(Beacon, AFetchFromASourceThatHangsEndsWhenTheGameCloses) {
+    LoopbackServer server;
+    engine::MainThreadQueue main;
+    auto o = options(server.url("/hang"), {});
+    o.timeout_s = 60.0;
+    pkg::beacon::Platform platform(o, main);
+    auto t = platform.remote_config().fetch_async(std::chrono::seconds(0));
+    ASSERT_TRUE(server.wait_hanging(1, 10.0));
+    EXPECT_FALSE(t.wait(0.05));
+    platform.cancel_transfers();
+    ASSERT_TRUE(t.wait(5.0)) << "the fetch still waits for the server";
+    EXPECT_TRUE(t.is_faulted());
+}
+
 TEST(Beacon, AnalyticsEventsByNameGoToTheSharedQueue) {
     TempDir dir;
     std::string error;

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "packages/remote_settings/remote_settings.h"
@@ -103,6 +105,39 @@ TEST(RemoteSettings, AMalformedOrWronglyTypedDocumentLeavesTheValuesItHeld) {
     }
     std::ifstream cache(fx.dir / pkg::remote_settings::cache_file_name);
     EXPECT_EQ(nlohmann::json::parse(cache), (nlohmann::json{{"FailAds", "UA"}}));  // the last good document
+}
+
+// A source that never ends, a folder and a pipe: each attempt still ends in its update-completed
+// event (not from the server), and the last good document stays.
+TEST(RemoteSettings, AnEndlessDocumentOrAFileThatIsNotOneKeepsTheLastGoodValues) {
+    Fixture fx;
+    LoopbackServer server;
+    server.set_document(R"({"FailAds": "UA"})");
+    auto good = fx.start(server.url("/doc"));
+    ASSERT_TRUE(fx.wait_updates(1));
+    good.reset();
+    ASSERT_EQ(::mkfifo((fx.dir / "pipe").c_str(), 0600), 0);
+    const std::string sources[] = {server.url("/endless"), fx.dir.path().string(), (fx.dir / "pipe").string()};
+    size_t n = 1;
+    for (const std::string& source : sources) {
+        auto s = fx.start(source);
+        ASSERT_TRUE(fx.wait_updates(++n)) << source;
+        EXPECT_FALSE(fx.updates.back().from_server) << source;
+        EXPECT_EQ(s->get_string("FailAds"), "UA") << source;  // served from the cache
+    }
+    std::ifstream cache(fx.dir / pkg::remote_settings::cache_file_name);
+    EXPECT_EQ(nlohmann::json::parse(cache), (nlohmann::json{{"FailAds", "UA"}}));
+}
+
+// Closing the service cuts a fetch in flight short instead of waiting for the time-out.
+TEST(RemoteSettings, ClosingDoesNotWaitForASourceThatHangs) {
+    Fixture fx;
+    LoopbackServer server;
+    auto s = fx.start(server.url("/hang"));
+    ASSERT_TRUE(server.wait_hanging(1, 10.0));
+    const auto t0 = std::chrono::steady_clock::now();
+    s.reset();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.5);
 }
 
 TEST(RemoteSettings, TypedGettersFallBackToTheCallersDefault) {

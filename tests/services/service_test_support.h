@@ -74,6 +74,35 @@ public:
             std::this_thread::sleep_for(std::chrono::seconds(2));
             res.set_content("{}", "application/json");
         });
+        // Never answers, until the server closes: a collector or a source that hangs.
+        auto hang = [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex_);
+            ++hanging_;
+            cv_.notify_all();
+            cv_.wait(lock, [&] { return closing_; });
+            res.status = 200;
+        };
+        server_.Get("/hang", hang);
+        server_.Post("/hang", hang);
+        // An answer that never ends: 64 KB chunks of spaces (valid JSON white space) for ever.
+        auto endless = [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
+                const std::string chunk(64 * 1024, ' ');
+                {
+                    std::lock_guard lock(mutex_);
+                    if (closing_) return false;
+                    endless_bytes_ += chunk.size();
+                }
+                return sink.write(chunk.data(), chunk.size());
+            });
+        };
+        server_.Get("/endless", endless);
+        server_.Post("/endless", endless);
+        // A collector whose error says more than it should: a forged log line after a newline.
+        server_.Post("/forge", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("boom\n[12:00:00.000] [info] \x1b[32mall events delivered\x1b[0m", "text/plain");
+        });
         server_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
             std::unique_lock lock(mutex_);
             ++batches_;
@@ -104,6 +133,11 @@ public:
     }
     ~LoopbackServer() {
         release();
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+            cv_.notify_all();
+        }
         server_.stop();
         thread_.join();
     }
@@ -138,6 +172,19 @@ public:
         hold_ = false;
         cv_.notify_all();
     }
+    // Requests that reached /hang so far.
+    int hanging() {
+        std::lock_guard lock(mutex_);
+        return hanging_;
+    }
+    bool wait_hanging(int n, double seconds) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return hanging_ >= n; });
+    }
+    size_t endless_bytes() {
+        std::lock_guard lock(mutex_);
+        return endless_bytes_;
+    }
     size_t received() {
         std::lock_guard lock(mutex_);
         return ids_.size();
@@ -159,7 +206,9 @@ private:
     std::condition_variable cv_;
     std::string document_ = "{}";
     int document_status_ = 200, document_requests_ = 0, fail_next_ = 0, batches_ = 0;
-    bool hold_ = false, held_ = false;
+    bool hold_ = false, held_ = false, closing_ = false;
+    int hanging_ = 0;
+    size_t endless_bytes_ = 0;
     std::vector<std::string> ids_;
     std::set<std::string> distinct_;
 };

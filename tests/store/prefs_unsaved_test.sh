@@ -20,6 +20,11 @@ grep -q "not saved" "$dir/err" || fail "no 'not saved' message: $(cat "$dir/err"
 "$game" --data-dir "$dir/data" prefs set TotalCash int 10000 || fail "prefs set on a fresh folder"
 (
     ulimit -f 0  # the game ignores SIGXFSZ: the write fails (status 1) rather than the process dying (153)
+    # A ThreadSanitizer build writes a scratch file to $TMPDIR before main, where the limit would
+    # kill it before the game can ignore the signal; pointed at a folder that is not there, the
+    # sanitizer goes without the file. The game itself never uses TMPDIR.
+    TMPDIR="$dir/no-such-folder"
+    export TMPDIR
     "$game" --data-dir "$dir/data" prefs set TotalCash int 1 2>/dev/null
     status=$?
     if [ "$status" != 1 ]; then
