@@ -13,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/io/content_loader.h"
 #include "engine/store/settings_store.h"
+#include "game/outside/outside_services.h"  // the services' classes, declared
 
 namespace engine::physics {
 class PhysicsSystem;
@@ -33,24 +34,6 @@ class AudioDevice;
 }  // namespace engine::audio
 namespace engine::device {
 class DeviceServices;
-}
-namespace game {
-struct OutsideServices;
-}
-namespace pkg::service_support {
-class AdStage;
-}
-namespace pkg::ads_a {
-class Network;
-}
-namespace pkg::ads_u {
-class Network;
-}
-namespace pkg::remote_settings {
-class Service;
-}
-namespace pkg::beacon {
-class Platform;
 }
 
 namespace app {

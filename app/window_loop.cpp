@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -138,6 +139,8 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     wo.height = std::clamp(options.height, 240, 16384);
     wo.fullscreen = options.fullscreen;
     DesktopSettings::starting_window(wo, options);
+    // The UI's font atlas is rasterised while the window and its GL context come up.
+    std::future<render::FontSet> fonts = std::async(std::launch::async, render::FontSet::build);
     std::string error;
     auto window = render::Window::create(wo, error);
     if (!window) {
@@ -151,7 +154,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         spdlog::error("no renderer: {}", error);
         return 1;
     }
-    auto imgui = render::ImGuiLayer::create(*window, error);
+    auto imgui = render::ImGuiLayer::create(*window, error, fonts.get());
     if (!imgui) spdlog::warn("no UI layer ({}); drawing the scene only", error);
 
     render::RenderSystem render_system(*renderer, imgui.get());

@@ -2,7 +2,7 @@
 // launching the executable until the first frame is on screen, and the peak resident memory of the
 // process, for the start screen, the menu and a level. Each case launches `hazardrun` afresh
 // (a fresh data folder each time) on a private Xvfb display when there is no DISPLAY.
-//   build/release/bench/render/first_frame_bench [--benchmark_repetitions=N]
+//   build/release/bench/render/first_frame_bench            (HR_GAME=path: time another build)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,7 +46,9 @@ Launch launch(const std::vector<std::string>& args) {
     if (!mkdtemp(dir_pattern)) return out;
     const fs::path dir = dir_pattern;
     const fs::path log = dir / "game.log";
-    std::vector<std::string> argv = {HR_GAME_BINARY, "--data-dir", (dir / "data").string()};
+    // HR_GAME names another build of the game, to compare two side by side.
+    const char* game = std::getenv("HR_GAME");
+    std::vector<std::string> argv = {game && *game ? game : HR_GAME_BINARY, "--data-dir", (dir / "data").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--seconds", "3"});
 

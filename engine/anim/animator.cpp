@@ -228,10 +228,10 @@ float Animator::normalized_time() const {
 const Animator::ParamValue* Animator::param(std::string_view name, ParamType type, const char* op) const {
     const int i = ctl_ ? ctl_->find_parameter(name) : -1;
     if (i < 0 || ctl_->parameters[static_cast<size_t>(i)].type != type) {
-        const std::string key = std::string(op) + ":" + std::string(name);
-        if (warned_.insert(key).second)
-            spdlog::warn("{}: {}: no {} parameter \"{}\"{}", describe(), op, type_word(type), name,
-                         ctl_ ? " in controller \"" + ctl_->name + "\"" : std::string(" (no controller)"));
+        faults_.report(*this,
+                       fmt::format("{}: no {} parameter \"{}\"{}", op, type_word(type), name,
+                                   ctl_ ? " in controller \"" + ctl_->name + "\"" : std::string(" (no controller)")),
+                       spdlog::level::warn);
         return nullptr;
     }
     return &params_[static_cast<size_t>(i)];
@@ -376,9 +376,10 @@ void Animator::call_event(const ClipEvent& e) {
             if (const MethodInfo* m = c->type()->find_method(e.method)) receivers.emplace_back(c.get(), m);
     if (receivers.empty()) {
         const std::string& clip = ctl_->states[static_cast<size_t>(state_)].clip;
-        if (warned_.insert("event:" + clip + ":" + e.method).second)
-            spdlog::warn("{}: clip \"{}\" calls \"{}\" at {} s, but no component of {} has that method", describe(),
-                         clip, e.method, e.time, object().path());
+        faults_.report(*this,
+                       fmt::format("clip \"{}\" calls \"{}\" at {} s, but no component of {} has that method", clip,
+                                   e.method, e.time, object().path()),
+                       spdlog::level::warn);
         return;
     }
     for (auto& [ref, m] : receivers) {
@@ -399,9 +400,11 @@ const std::vector<ObjectRef>& Animator::bindings(const AnimationClip& clip) {
     for (size_t i = 0; i < clip.tracks.size(); ++i) {
         const std::string& path = clip.tracks[i].path;
         Object* o = path.empty() ? &object() : object().find_descendant(path);
-        if (!o && warned_.insert("path:" + clip.name + ":" + path).second)
-            spdlog::warn("{}: clip \"{}\" track {}: no object \"{}\" under {}", describe(), clip.name, i, path,
-                         object().path());
+        if (!o)
+            faults_.report(*this,
+                           fmt::format("clip \"{}\" track {}: no object \"{}\" under {}", clip.name, i, path,
+                                       object().path()),
+                           spdlog::level::warn);
         refs.emplace_back(o);
     }
     return bindings_.emplace(&clip, std::move(refs)).first->second;

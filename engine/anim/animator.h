@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +11,7 @@
 #include "engine/anim/animation_clip.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/reflection.h"
 
 namespace engine::anim {
@@ -118,7 +118,7 @@ private:
     std::vector<Snapshot> fade_from_;  // one per track of the current clip
 
     std::unordered_map<const AnimationClip*, std::vector<ObjectRef>> bindings_;
-    mutable std::set<std::string> warned_;  // each missing parameter, path or method is logged once
+    mutable FaultLog faults_;  // each missing parameter, path or method is logged once
 };
 
 }  // namespace engine::anim

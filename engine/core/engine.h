@@ -257,7 +257,6 @@ private:
     void release_waiting(DeferredPart& part, const Object* built = nullptr);
     void claim_references(Object& root, DeferredPart* part);
     void apply_activation(Object& o, bool parent_active);
-    void forget_component(Component& c);
     static bool visible(const Component& c, bool include_inactive) {
         if (c.destroyed_ || c.object_->destroyed_) return false;
         return include_inactive || c.object_->active_in_hierarchy();

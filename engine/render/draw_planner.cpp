@@ -155,7 +155,7 @@ void DrawPlanner::build(const FrameData& frame, const MeshRegistry& meshes, floa
     plan.projection = frame.camera.projection(aspect);
     collect(frame, meshes, plan.projection * plan.view, false, plan, plan.main);
     if (frame.light.shadows) {
-        plan.light_view_projection = fit_shadow_box(frame.camera, frame.light, aspect, shadow_map_size);
+        plan.light_view_projection = fit_shadow_box(frame.camera, frame.light, aspect, shadow_texels_);
         collect(frame, meshes, plan.light_view_projection, true, plan, plan.shadow);
     }
 

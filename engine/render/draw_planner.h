@@ -40,7 +40,12 @@ struct DrawPlan {
 
 class DrawPlanner {
 public:
+    // Texels a side of the shadow map: 2048 on a GPU; a software rasteriser (Mesa's llvmpipe)
+    // gets 1024, a quarter of the memory and of the shadow pass's fill, where both are the CPU's.
     static constexpr int shadow_map_size = 2048;
+    static constexpr int software_shadow_map_size = 1024;
+    int shadow_map_texels() const { return shadow_texels_; }
+    void set_shadow_map_texels(int texels) { shadow_texels_ = texels; }
 
     // Fills `plan` (reusing its storage) for a viewport of the given aspect ratio.
     void build(const FrameData& frame, const MeshRegistry& meshes, float aspect, DrawPlan& plan);
@@ -53,6 +58,7 @@ private:
     void collect(const FrameData& frame, const MeshRegistry& meshes, const glm::mat4& view_projection,
                  bool shadow_pass, DrawPlan& plan, std::vector<Batch>& out);
 
+    int shadow_texels_ = shadow_map_size;
     std::vector<Entry> entries_;
     std::unordered_set<std::uint64_t> reported_;  // bad mesh and sub-mesh pairs already logged
 };

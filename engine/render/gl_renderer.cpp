@@ -45,6 +45,12 @@ bool GlRenderer::init(std::string& error) {
 
     glGenBuffers(1, &instance_buffer_);
     glGenVertexArrays(1, &empty_vao_);
+    const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string device = gl_renderer ? gl_renderer : "";
+    if (device.find("llvmpipe") != std::string::npos || device.find("softpipe") != std::string::npos ||
+        device.find("swrast") != std::string::npos) {
+        planner_.set_shadow_map_texels(DrawPlanner::software_shadow_map_size);
+    }
 
     // Particles: a unit quad per instance.
     const float quad[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
@@ -205,7 +211,8 @@ void GlRenderer::render(const FrameData& frame) {
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    const bool shadows = frame.light.shadows && ensure_shadow_map();
+    // Nothing in view casts a shadow (the start screen, a menu): no shadow map is needed yet.
+    const bool shadows = frame.light.shadows && !plan_.shadow.empty() && ensure_shadow_map();
     if (shadows) draw_shadow_map();
 
     glBindFramebuffer(GL_FRAMEBUFFER, target_ ? target_->framebuffer() : 0);
@@ -250,7 +257,7 @@ void GlRenderer::read_gpu_timer() {
 bool GlRenderer::ensure_shadow_map() {
     if (shadow_fbo_) return true;
     if (shadow_map_failed_) return false;
-    const int size = DrawPlanner::shadow_map_size;
+    const int size = planner_.shadow_map_texels();
     glGenTextures(1, &shadow_map_);
     glBindTexture(GL_TEXTURE_2D, shadow_map_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
@@ -282,12 +289,14 @@ bool GlRenderer::ensure_shadow_map() {
 }
 
 void GlRenderer::draw_shadow_map() {
-    const int size = DrawPlanner::shadow_map_size;
+    const int size = planner_.shadow_map_texels();
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
     glViewport(0, 0, size, size);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
+    // A coarser map covers more depth per texel: the bias grows with the texel to keep acne off.
+    const float coarser = static_cast<float>(DrawPlanner::shadow_map_size) / static_cast<float>(size);
+    glPolygonOffset(1.5f * coarser, 3.0f * coarser);
     depth_.use();
     depth_.set("u_light_view_projection", plan_.light_view_projection);
     for (const Batch& b : plan_.shadow) {
@@ -332,7 +341,7 @@ void GlRenderer::draw_meshes(const FrameData& frame) {
     scene_.set("u_sky_horizon", frame.camera.sky_horizon);
     scene_.set("u_sky_top", frame.camera.sky_top);
     scene_.set("u_shadows", frame.light.shadows && shadow_fbo_ != 0 ? 1 : 0);
-    scene_.set("u_shadow_texel", 1.0f / static_cast<float>(DrawPlanner::shadow_map_size));
+    scene_.set("u_shadow_texel", 1.0f / static_cast<float>(planner_.shadow_map_texels()));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadow_map_);
     scene_.set("u_shadow_map", 0);

@@ -2,6 +2,8 @@
 #include "engine/render/imgui_layer.h"
 
 #include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -19,15 +21,16 @@ constexpr const char* font_dir = "/usr/share/fonts/truetype/dejavu/";
 
 }  // namespace
 
-std::unique_ptr<ImGuiLayer> ImGuiLayer::create(Window& window, std::string& error) {
+std::unique_ptr<ImGuiLayer> ImGuiLayer::create(Window& window, std::string& error, FontSet fonts) {
     std::unique_ptr<ImGuiLayer> layer(new ImGuiLayer());
     layer->headless_ = false;
     layer->window_ = &window;
-    layer->context_ = ImGui::CreateContext();
+    if (!fonts.atlas) fonts = FontSet::build();
+    layer->context_ = ImGui::CreateContext(fonts.atlas.get());
     ImGui::SetCurrentContext(layer->context_);
     ImGui::GetIO().IniFilename = nullptr;  // the game keeps no ImGui window layout on disk
     ImGui::StyleColorsDark();
-    layer->load_fonts();
+    layer->use_fonts(std::move(fonts));
     if (!ImGui_ImplSDL2_InitForOpenGL(window.handle(), window.gl_context())) {
         error = "ImGui SDL2 backend would not start";
         return nullptr;
@@ -89,17 +92,17 @@ bool ImGuiLayer::upload_font_atlas(std::string& error) {
 
 std::unique_ptr<ImGuiLayer> ImGuiLayer::create_headless(glm::vec2 display_size) {
     std::unique_ptr<ImGuiLayer> layer(new ImGuiLayer());
-    layer->context_ = ImGui::CreateContext();
+    FontSet fonts = FontSet::build();
+    layer->context_ = ImGui::CreateContext(fonts.atlas.get());
     ImGui::SetCurrentContext(layer->context_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    layer->load_fonts();
-    // Building the atlas is what a renderer backend would do; the texture id is never used.
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    layer->use_fonts(std::move(fonts));
+    // The built atlas's glyph layout is what text measuring needs; the texture id is never
+    // used, nor are the pixels kept.
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+    io.Fonts->ClearTexData();
     layer->set_display_size(display_size);
     return layer;
 }
@@ -114,31 +117,63 @@ ImGuiLayer::~ImGuiLayer() {
     ImGui::DestroyContext(context_);
 }
 
-void ImGuiLayer::load_fonts() {
-    ImGuiIO& io = ImGui::GetIO();
+FontSet::FontSet() = default;
+FontSet::~FontSet() = default;
+FontSet::FontSet(FontSet&&) noexcept = default;
+FontSet& FontSet::operator=(FontSet&&) noexcept = default;
+
+FontSet FontSet::build() {
+    FontSet set;
+    set.atlas = std::make_unique<ImFontAtlas>();
+    ImFontAtlas& atlas = *set.atlas;
     const std::string regular = std::string(font_dir) + "DejaVuSans.ttf";
     const std::string bold = std::string(font_dir) + "DejaVuSans-Bold.ttf";
-    for (const auto& [path, into] : {std::pair{regular, &regular_}, std::pair{bold, &bold_}}) {
-        if (!std::filesystem::exists(path)) {
+    // Each file read once for all its sizes, and dropped with ImGui's references to it once the
+    // atlas is built: the glyphs are all the UI needs after that.
+    std::vector<std::vector<unsigned char>> files;
+    files.reserve(2);
+    for (const auto& [path, into] : {std::pair{regular, &set.regular}, std::pair{bold, &set.bold}}) {
+        std::vector<unsigned char> bytes;
+        std::error_code size_error;
+        const auto file_bytes = std::filesystem::file_size(path, size_error);
+        if (!size_error && file_bytes > 0) {
+            std::ifstream in(path, std::ios::binary);
+            bytes.resize(static_cast<size_t>(file_bytes));
+            if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
+        }
+        if (bytes.empty()) {
             spdlog::warn("render: font {} not found; the UI uses ImGui's built-in font", path);
             continue;
         }
-        for (int size : font_sizes) {
+        files.push_back(std::move(bytes));
+        std::vector<unsigned char>& file = files.back();
+        for (int size : ImGuiLayer::font_sizes) {
             ImFontConfig config;
             config.OversampleH = 1;  // big sizes at 1x keep the atlas small; text stays crisp
             config.PixelSnapH = true;
-            if (ImFont* f = io.Fonts->AddFontFromFileTTF(path.c_str(), static_cast<float>(size), &config))
+            config.FontDataOwnedByAtlas = false;  // one copy of the file for every size
+            if (ImFont* f = atlas.AddFontFromMemoryTTF(file.data(), static_cast<int>(file.size()),
+                                                       static_cast<float>(size), &config))
                 (*into)[size] = f;
         }
     }
-    fallback_ = io.Fonts->AddFontDefault();
+    set.fallback = atlas.AddFontDefault();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
+    atlas.ClearInputData();
+    return set;
+}
+
+void ImGuiLayer::use_fonts(FontSet fonts) {
+    fonts_ = fonts.atlas ? std::move(fonts) : FontSet::build();
     // The first font added is ImGui's default; make it the regular 18 px one where we have it.
-    if (!regular_.empty()) io.FontDefault = regular_.begin()->second;
+    if (!fonts_.regular.empty()) ImGui::GetIO().FontDefault = fonts_.regular.begin()->second;
 }
 
 ImFont* ImGuiLayer::font(int pixels, bool bold) const {
-    const std::map<int, ImFont*>& set = bold && !bold_.empty() ? bold_ : regular_;
-    if (set.empty()) return fallback_;
+    const std::map<int, ImFont*>& set = bold && !fonts_.bold.empty() ? fonts_.bold : fonts_.regular;
+    if (set.empty()) return fonts_.fallback;
     ImFont* best = set.begin()->second;
     int best_gap = std::abs(set.begin()->first - pixels);
     for (const auto& [size, f] : set) {

@@ -5,10 +5,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 struct ImFont;
+struct ImFontAtlas;
 struct ImGuiContext;
 union SDL_Event;
 
@@ -16,13 +18,29 @@ namespace engine::render {
 
 class Window;
 
+// The UI's fonts, rasterised into an atlas: DejaVu Sans regular and bold at each of the UI's sizes
+// and ImGui's own font as the fallback. Building one takes tens of milliseconds of CPU and needs
+// neither GL nor an ImGui context, so the window builds it on a thread while it opens.
+struct FontSet {
+    std::unique_ptr<ImFontAtlas> atlas;  // built: its glyph layout is ready, its pixels in alpha
+    std::map<int, ImFont*> regular, bold;
+    ImFont* fallback = nullptr;
+
+    FontSet();
+    ~FontSet();
+    FontSet(FontSet&&) noexcept;
+    FontSet& operator=(FontSet&&) noexcept;
+    static FontSet build();
+};
+
 class ImGuiLayer {
 public:
     // The sizes, in pixels, the UI asks for; others resolve to the nearest of these.
     static constexpr int font_sizes[] = {18, 28, 44, 72};
 
     // With the window's GL context current. nullptr with `error` set if a backend will not start.
-    static std::unique_ptr<ImGuiLayer> create(Window& window, std::string& error);
+    // `fonts` built beforehand (FontSet::build, on any thread), or built here when empty.
+    static std::unique_ptr<ImGuiLayer> create(Window& window, std::string& error, FontSet fonts = {});
     // No GL: the atlas is built on the CPU and draw data is produced but not drawn.
     static std::unique_ptr<ImGuiLayer> create_headless(glm::vec2 display_size = {1280.0f, 720.0f});
     ~ImGuiLayer();
@@ -45,7 +63,8 @@ public:
 
 private:
     ImGuiLayer() = default;
-    void load_fonts();
+    void use_fonts(FontSet fonts);
+    FontSet fonts_;
 
     ImGuiContext* context_ = nullptr;
     Window* window_ = nullptr;
@@ -60,8 +79,6 @@ private:
     // build an RGBA copy of the atlas first and keep four bytes a texel in the driver.
     bool upload_font_atlas(std::string& error);
     glm::vec2 display_size_{1280.0f, 720.0f};
-    std::map<int, ImFont*> regular_, bold_;
-    ImFont* fallback_ = nullptr;
 };
 
 }  // namespace engine::render

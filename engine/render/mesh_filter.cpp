@@ -172,10 +172,7 @@ const MeshData& MeshFilter::mesh() const {
         mesh_ = shared_shape(*this, known);
         built_for_ = {shape, size, colour, seed};
         ++revision_;
-        if (!known && !warned_) {
-            warned_ = true;
-            spdlog::error("{}: field 'shape': unknown shape \"{}\", drawing a box", describe(), shape);
-        }
+        if (!known) faults_.report(*this, "field 'shape': unknown shape \"" + shape + "\", drawing a box");
     }
     return *mesh_;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/render/mesh_data.h"
 
 namespace engine::render {
@@ -47,7 +48,7 @@ private:
     mutable std::shared_ptr<MeshData> mesh_;
     mutable uint64_t revision_ = 1;
     mutable std::tuple<std::string, Vec3, Vec4, int> built_for_;
-    mutable bool warned_ = false;
+    mutable FaultLog faults_;
     bool custom_ = false;
 };
 

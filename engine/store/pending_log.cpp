@@ -177,10 +177,11 @@ bool PendingLog::append(const PendingRecord& record) {
     head.key_size = static_cast<uint32_t>(record.key.size());
     head.value_size = static_cast<uint32_t>(value_size);
     std::memcpy(p, &head, sizeof head);
-    std::memcpy(p + sizeof head, record.key.data(), record.key.size());
+    // An empty key or text may have no storage at all: copy only what is there.
+    if (!record.key.empty()) std::memcpy(p + sizeof head, record.key.data(), record.key.size());
     unsigned char* value = p + sizeof head + record.key.size();
     if (is_text) {
-        std::memcpy(value, record.text.data(), record.text.size());
+        if (!record.text.empty()) std::memcpy(value, record.text.data(), record.text.size());
     } else if (has_number) {
         std::memcpy(value, &record.number, sizeof record.number);
     }

@@ -1,7 +1,7 @@
 // Scene changes of the level screen are plain loads; the intermediate scene carries on to the level.
 #include "game/frontend/LevelSelection.h"
 
-#include <spdlog/spdlog.h>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/reflection.h"
@@ -27,11 +27,10 @@ void LevelSelection::Unlock_Levels() {
         }
         if (j < tLevels_lock.size()) {
             if (tLevels_lock[j]) tLevels_lock[j]->set_active(locked);
-        } else if (!short_locks_logged_) {
+        } else {
             // A level without a lock still opens and closes; it just shows no lock.
-            spdlog::error("{}: tLevels_lock has {} entries for {} level buttons", describe(), tLevels_lock.size(),
-                          Levels.size());
-            short_locks_logged_ = true;
+            faults_.report(*this, "tLevels_lock has " + std::to_string(tLevels_lock.size()) + " entries for " +
+                                      std::to_string(Levels.size()) + " level buttons");
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/refs.h"
 #include "engine/core/registration.h"
 #include "engine/core/single_instance.h"
@@ -38,7 +39,7 @@ public:
 
 private:
     engine::Routine load_scene_routine();
-    bool short_locks_logged_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace game

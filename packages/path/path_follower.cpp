@@ -60,10 +60,7 @@ void PathFollower::on_update() {
     if (!moving_ || finished_) return;
     const float length = path_length();
     if (length <= 1e-6f) {
-        if (!warned_) {
-            warned_ = true;
-            spdlog::warn("{}: the path has fewer than two distinct points; nothing to follow", describe());
-        }
+        faults_.report(*this, "the path has fewer than two distinct points; nothing to follow", spdlog::level::warn);
         return;
     }
     distance_ += std::max(0.0f, speed) * time().delta_time;

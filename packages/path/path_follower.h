@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/fault_log.h"
 #include "engine/core/reflection.h"
 
 namespace pkg::path {
@@ -48,7 +49,7 @@ private:
     float distance_ = 0.0f;
     bool moving_ = true;
     bool finished_ = false;
-    bool warned_ = false;
+    engine::FaultLog faults_;
 };
 
 }  // namespace pkg::path

@@ -121,14 +121,21 @@ void write_test_content(const fs::path& to) {
         change(doc);
         std::ofstream(file) << doc.dump(1);
     };
+    // The course bends and climbs later on; its first stretch runs straight and level from the spawn
+    // point along +z, so the test's checkpoint and wall stand there, where a car held straight meets them.
     rewrite(to / "prefabs/levels/level00.json", [](nlohmann::json& level) {
         for (auto& group : level["children"]) {
+            if (group.value("name", "") == "CheckPoints")
+                for (auto& checkpoint : group["children"]) {
+                    checkpoint["position"] = {0.0, 0.0, 20.0};
+                    checkpoint["euler"] = {0.0, 0.0, 0.0};
+                }
             if (group.value("name", "") != "Hurdles") continue;
             // Across the road and well beyond its edges, so that a car a little off the line meets it too.
             for (int i = 0; i < 24; ++i)
                 group["children"].push_back({{"prefab", "setpieces/hurdle_fire"},
                                              {"name", "TestWall" + std::to_string(i)},
-                                             {"position", {-10.0 + i, 0.0, 146.0}}});
+                                             {"position", {-10.0 + i, 0.0, 50.0}}});
         }
     });
     rewrite(to / "config/ad_networks.json", [](nlohmann::json& inventory) {

@@ -786,11 +786,12 @@ class Level:
         size = (x1 - x0, 1.0, z1 - z0)
         centre = ((x0 + x1) / 2, -0.04, (z0 + z1) / 2)
         self.bounds = (x0, x1, z0, z1)
-        # Drawn a little under the embankments' tops where the road runs at ground level; the
-        # collider's top is at y = 0 all the same.
+        # Drawn a little under the embankments' tops where the road runs at ground level. The
+        # collider's top is 2 cm under them too: level with them, a wheel's ray would find the
+        # grass or the road there by the order the bodies were made in.
         self.ground_obj = obj("Ground", position=centre, components=comps(
             *mesh("plane", size, colour=self.theme["ground"], shadows=False),
-            box_collider((size[0], 2.0, size[2]), center=(0, -0.96, 0)),
+            box_collider((size[0], 2.0, size[2]), center=(0, -0.98, 0)),
             surface(themes.OFFROAD[self.theme_name])))
 
     def skyline(self):
