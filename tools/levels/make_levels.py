@@ -856,9 +856,10 @@ class Level:
         local_end = [rel[0] * math.cos(r) + rel[2] * math.sin(r), 0, -rel[0] * math.sin(r) + rel[2] * math.cos(r)]
         end = obj("End", tag="end", position=local_end, components=comps(
             box_collider((ROAD_WIDTH + 4, 5, 3), center=(0, 2.5, 0), trigger=True)))
-        confetti = obj("Confetti", position=(0, 5.5, 0), components=comps(comp("ParticleSystem", play_on_awake=True)))
+        # No confetti of the gate's own: it would stream over the road from the start, in view all the
+        # way; the car camera's finish effect throws the confetti once the car is through.
         self.finish_obj = place("setpieces/finish_gate", "Finish", pos, h)
-        self.finish_obj["children"] = [end, confetti]
+        self.finish_obj["children"] = [end]
         # Parking places beside the finish, off the line.
         for k in range(3):
             s = self.finish_s + 4 + k * 4.5
