@@ -68,9 +68,9 @@ public:
 
 private:
     static constexpr double k_reaction = 0.35;     // s between seeing and doing
-    static constexpr float k_noise = 0.14f;        // steering wander (per √s)
+    static constexpr float k_noise = 0.17f;        // steering wander (per √s)
     static constexpr float k_noise_time = 0.5f;    // s the wander takes to settle back
-    static constexpr float k_look_scale = 0.7f;    // of the autopilot's look-ahead
+    static constexpr float k_look_scale = 0.65f;   // of the autopilot's look-ahead
     static constexpr float k_brake_decel = 8.0f;   // m/s² it counts on when braking (the autopilot: 6)
     static constexpr float k_lateral_accel = 7.5f;  // m/s² it dares in corners (the autopilot: 7)
 

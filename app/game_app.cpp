@@ -49,6 +49,10 @@
 #define HR_DEFAULT_CONTENT_DIR "content"
 #endif
 
+#ifndef HR_CONTENT_FROM_BINDIR
+#define HR_CONTENT_FROM_BINDIR "../share/hazardrun/content"
+#endif
+
 namespace app {
 
 std::filesystem::path GameApp::default_content_dir() {
@@ -57,9 +61,10 @@ std::filesystem::path GameApp::default_content_dir() {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         const auto bin = exe.parent_path();
-        // Installed: <prefix>/bin/hazardrun with <prefix>/share/hazardrun/content; then a content
-        // folder copied next to the binary.
-        for (const auto& dir : {bin / ".." / "share" / "hazardrun" / "content", bin / "content"})
+        // Installed: the content folder where the install put it as seen from the binary (for
+        // <prefix>/bin/hazardrun, <prefix>/share/hazardrun/content); then a content folder copied
+        // next to the binary.
+        for (const auto& dir : {bin / HR_CONTENT_FROM_BINDIR, bin / "content"})
             if (std::filesystem::exists(dir / "config" / "game.json", ec)) return dir.lexically_normal();
     }
     return HR_DEFAULT_CONTENT_DIR;
@@ -68,11 +73,20 @@ std::filesystem::path GameApp::default_content_dir() {
 GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     if (options_.content_dir.empty()) options_.content_dir = default_content_dir();
     if (options_.in_memory_store) {
-        engine::init_logging({}, options_.quiet);
+        engine::init_logging({}, options_.quiet, options_.verbose);
         store_ = engine::SettingsStore::open_in_memory();
     } else {
         data_dir_ = engine::resolve_data_dir(options_.data_dir, options_.fresh);
-        engine::init_logging(data_dir_ / "hazardrun.log", options_.quiet);
+        remove_data_dir_ = options_.fresh && !(options_.data_dir && !options_.data_dir->empty());
+        std::filesystem::path log_file;
+        if (options_.write_log) {
+            // The previous start's log is kept once, for a player reporting what went wrong.
+            log_file = data_dir_ / "hazardrun.log";
+            std::error_code ec;
+            if (std::filesystem::exists(log_file, ec)) std::filesystem::rename(log_file, data_dir_ / "hazardrun.log.1", ec);
+        }
+        engine::init_logging(log_file, options_.quiet, options_.verbose);
+        spdlog::debug("data folder: {}", data_dir_.string());
         store_ = engine::SettingsStore::open(data_dir_ / "settings.db");
         const auto& report = store_->open_report();
         if (report.moved_aside)
@@ -106,6 +120,13 @@ GameApp::~GameApp() {
     physics_.reset();
     engine_.reset();
     game::set_prefs(nullptr);
+    if (remove_data_dir_) {
+        // A --fresh run's folder is its own: it goes with the run, store and log included.
+        store_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(data_dir_, ec);
+        if (ec) spdlog::warn("could not remove the fresh data folder {}: {}", data_dir_.string(), ec.message());
+    }
 }
 
 // Frame step 2 for the app: the devices' (or the script's) input becomes the driving actions and

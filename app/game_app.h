@@ -48,6 +48,8 @@ struct AppOptions {
     uint64_t seed = 0x5eed;
     std::filesystem::path content_dir;
     bool quiet = false;
+    bool verbose = false;    // debug lines on the console too
+    bool write_log = true;   // hazardrun.log in the data folder (the previous start's kept as .log.1)
 
     // Outside services. Nothing leaves the machine unless a URL is given.
     std::filesystem::path ad_inventory;   // empty: config/ad_networks.json of the content folder
@@ -131,6 +133,7 @@ private:
 
     AppOptions options_;
     std::filesystem::path data_dir_;
+    bool remove_data_dir_ = false;  // a --fresh folder of our own, removed with the app
     std::unique_ptr<engine::SettingsStore> store_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::io::ContentLoader> loader_;

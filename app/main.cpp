@@ -1,8 +1,10 @@
 // hazardrun: play in a window, run headless, run scenarios, or edit stored keys.
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -26,6 +28,10 @@
 #include "engine/store/data_dir.h"
 #include "game/state/prefs.h"
 
+#ifndef HR_VERSION
+#define HR_VERSION "unknown"  // set by the build (the project's version in CMakeLists.txt)
+#endif
+
 namespace {
 
 // A subcommand: its options are declared on the command line, and `run` plays it once it was given,
@@ -40,13 +46,16 @@ Subcommand add_prefs_command(CLI::App& cli) {
                                               "erase KEY | reset");
     auto action = std::make_shared<std::string>();
     auto args = std::make_shared<std::vector<std::string>>();
+    auto force = std::make_shared<bool>(false);
     prefs->add_option("action", *action, "list, get, set, erase or reset")->required();
     prefs->add_option("args", *args, "KEY, or KEY int|float|string VALUE");
-    return {prefs, [action, args](app::AppOptions options) {
+    prefs->add_flag("--force", *force, "set: store a key the game does not use (a known key keeps its type)");
+    return {prefs, [action, args, force](app::AppOptions options) {
                 options.headless = true;
                 options.quiet = true;
+                options.write_log = false;  // a tool run leaves the game's log alone
                 app::GameApp game(options);
-                return app::run_prefs_tool(game.store(), *action, *args);
+                return app::run_prefs_tool(game.store(), *action, *args, *force);
             }};
 }
 
@@ -94,14 +103,19 @@ Subcommand add_difficulty_command(CLI::App& cli) {
 }
 
 Subcommand add_analytics_command(CLI::App& cli) {
-    auto* analytics = cli.add_subcommand("analytics", "What the local analytics queue says: report [--json] (per "
-                                                      "level: starts, completions, failures, tries, rate) | tail [N]");
+    auto* analytics = cli.add_subcommand("analytics", "What the local analytics queue says: report [--json|--csv] "
+                                                      "(per level: starts, completions, failures, tries, rate) | "
+                                                      "tail [N] | schema (the ClickHouse table, a statement a line)");
     auto args = std::make_shared<std::vector<std::string>>();
-    analytics->add_option("args", *args, "report [--json], or tail [N]");
-    analytics->allow_extras();
-    return {analytics, [args, analytics](app::AppOptions options) {
+    auto json = std::make_shared<bool>(false);
+    auto csv = std::make_shared<bool>(false);
+    analytics->add_option("args", *args, "report [--json | --csv], tail [N], or schema");
+    analytics->add_flag("--json", *json, "report: as JSON");
+    analytics->add_flag("--csv", *csv, "report: as comma-separated values, a header line first");
+    return {analytics, [args, json, csv](app::AppOptions options) {
                 std::vector<std::string> words = *args;
-                for (const std::string& extra : analytics->remaining()) words.push_back(extra);
+                if (*json) words.push_back("--json");
+                if (*csv) words.push_back("--csv");
                 return app::run_analytics_command(words, engine::resolve_data_dir(options.data_dir, false));
             }};
 }
@@ -143,13 +157,34 @@ bool scene_number_fits(const std::string& scene) {
     return ec == std::errc() && end == scene.data() + scene.size();
 }
 
+// A usage error as GNU tools report it: one line on stderr, status 2.
+int usage_error(const std::string& message) {
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::cerr << "hazardrun: " << line << " (hazardrun --help lists the options)\n";
+    return 2;
+}
+
+// A window needs a display; without one SDL would open an invisible offscreen window and the game
+// would run unseen. SDL_VIDEODRIVER set by hand (kmsdrm, offscreen on purpose) is the player's call.
+bool display_available() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
 int run(int argc, char** argv) {
     CLI::App cli{"Hazard Run: drive an obstacle course of falling rocks, fire and stunts.\n"
                  "With no options the game opens in a window at the start screen; with --level it opens\n"
-                 "straight into that level, in the window or headless."};
+                 "straight into that level, in the window or headless.",
+                 "hazardrun"};
     cli.set_help_all_flag("--help-all", "Help for every subcommand");
+    cli.set_version_flag("--version", std::string("hazardrun ") + HR_VERSION, "Print the version and exit");
+    // Options of the whole program work after a subcommand too: `hazardrun prefs list --data-dir d`.
+    cli.fallthrough();
 
-    bool headless = false, autopilot = false, fresh = false, stats = false, quiet = false;
+    bool headless = false, autopilot = false, fresh = false, stats = false, quiet = false, verbose = false;
     int level = 1, frames = -1;
     double seconds = -1;
     uint64_t seed = 0x5eed;
@@ -185,6 +220,7 @@ int run(int argc, char** argv) {
     cli.add_flag("--stats", stats, "Print frame-time percentiles at exit (and draw calls and triangles in a window)");
     cli.add_option("--content", content_dir, "Content folder (default: the game's own)");
     cli.add_flag("--quiet", quiet, "Only warnings and errors on the console");
+    cli.add_flag("--verbose", verbose, "Debug lines on the console too (the log file always has them)");
     cli.add_option("--screenshot", screenshot,
                    "Window: save a PNG of the screen to this file after --at seconds of real time, then quit "
                    "(unless --seconds keeps the window open longer)");
@@ -206,13 +242,20 @@ int run(int argc, char** argv) {
     subcommands.push_back(add_analytics_command(cli));
     subcommands.push_back(add_gallery_command(cli));
 
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return cli.exit(e);  // --help, --help-all, --version
+        return usage_error(e.what());
+    }
+    if (quiet && verbose) return usage_error("--quiet and --verbose exclude each other");
 
     app::AppOptions options;
     options.headless = headless || !scenario.empty();
     options.fresh = fresh;
     options.seed = seed;
     options.quiet = quiet;
+    options.verbose = verbose;
     if (!data_dir.empty()) options.data_dir = data_dir;
     if (!content_dir.empty()) options.content_dir = content_dir;
     options.ad_inventory = services.ad_inventory;
@@ -229,6 +272,11 @@ int run(int argc, char** argv) {
     if (!scene_number_fits(scene)) {
         std::cerr << "hazardrun: no scene \"" << scene << "\" in the build list\n";
         return 2;
+    }
+    if (!options.headless && !display_available()) {
+        std::cerr << "hazardrun: no display to open the game's window on (DISPLAY and WAYLAND_DISPLAY are "
+                     "unset); --headless runs the game without one\n";
+        return 1;
     }
 
     app::GameApp game(options);

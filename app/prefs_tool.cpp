@@ -1,9 +1,15 @@
 // Typed reads and writes of stored keys; values are parsed strictly so a typo is not stored.
 #include "app/prefs_tool.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+#include "game/state/keys.h"
 
 namespace app {
 namespace {
@@ -25,9 +31,53 @@ int saved_or_failed(engine::SettingsStore& store) {
     return 1;
 }
 
+// The type a catalogued key holds, as the tool spells it.
+template <class T>
+constexpr std::string_view type_name() {
+    if constexpr (std::is_same_v<T, int32_t>) return "int";
+    else if constexpr (std::is_same_v<T, float>) return "float";
+    else return "string";
+}
+
+struct CatalogueEntry {
+    std::string_view name;  // the key, or a family's prefix
+    std::string_view type;
+    bool family = false;
+};
+template <class T>
+CatalogueEntry entry(const game::StoredKey<T>& key) { return {key.name, type_name<T>()}; }
+template <class T>
+CatalogueEntry entry(const game::KeyFamily<T>& family) { return {family.prefix, type_name<T>(), true}; }
+
+// Every key of game/state/keys.h, so `prefs set` writes a known key only with the type its readers
+// expect. The ad placements' keys are named by the ad settings and are not listed: they need --force.
+std::optional<std::string_view> catalogued_type(std::string_view key) {
+    namespace k = game::keys;
+    static const CatalogueEntry catalogue[] = {
+        entry(k::CurrentLevel), entry(k::UnlockLevel), entry(k::Mode), entry(k::CurrentLevel_TrainingMode),
+        entry(k::CurrentLevel_CarrierMode), entry(k::CurrentLevel_TimeTrail), entry(k::M1LevelNbr),
+        entry(k::M2LevelNbr), entry(k::M3LevelNbr), entry(k::TimeTraimMode), entry(k::CarriermMode),
+        entry(k::UnlockLevel_TrainigMode), entry(k::TotalCash), entry(k::PurchasedCar), entry(k::SelectedCar),
+        entry(k::coin), entry(k::ReSpawn), entry(k::CheckPoint), entry(k::Fail), entry(k::gun), entry(k::time),
+        entry(k::Refill), entry(k::Volume), entry(k::control), entry(k::Privacy), entry(k::ControlSelected),
+        entry(k::Reward), entry(k::Rewarded), entry(k::Tries), entry(k::AnimationIdle),
+        entry(k::TauntAnimation), entry(k::Animation),
+    };
+    // A family member is its prefix and a suffix; the longest matching prefix wins ("AnimationIdle"
+    // before "Animation").
+    const CatalogueEntry* best = nullptr;
+    for (const auto& e : catalogue) {
+        const bool match = e.family ? key.starts_with(e.name) : key == e.name;
+        if (match && (!best || e.name.size() > best->name.size())) best = &e;
+    }
+    if (!best) return std::nullopt;
+    return best->type;
+}
+
 }  // namespace
 
-int run_prefs_tool(engine::SettingsStore& store, const std::string& action, const std::vector<std::string>& args) {
+int run_prefs_tool(engine::SettingsStore& store, const std::string& action, const std::vector<std::string>& args,
+                   bool force) {
     if (action == "list") {
         for (const auto& [k, v] : store.entries()) std::cout << k << " = " << show(v) << "\n";
         return 0;
@@ -53,6 +103,19 @@ int run_prefs_tool(engine::SettingsStore& store, const std::string& action, cons
         const std::string& key = args[0];
         const std::string& type = args[1];
         const std::string& text = args[2];
+        if (type != "int" && type != "float" && type != "string") {
+            std::cerr << "type must be int, float or string\n";
+            return 2;
+        }
+        if (const auto known = catalogued_type(key)) {
+            if (*known != type) {
+                std::cerr << "\"" << key << "\" holds " << *known << " values, not " << type << "\n";
+                return 2;
+            }
+        } else if (!force) {
+            std::cerr << "\"" << key << "\" is not a key the game uses; --force stores it anyway\n";
+            return 2;
+        }
         if (type == "int") {
             int32_t v = 0;
             auto r = std::from_chars(text.data(), text.data() + text.size(), v);

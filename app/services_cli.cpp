@@ -2,6 +2,10 @@
 // queue of the data folder and prints the level report or the latest events (never uploading).
 #include "app/services_cli.h"
 
+#ifndef HR_VERSION
+#define HR_VERSION "unknown"  // set by the build (the project's version in CMakeLists.txt)
+#endif
+
 #include <ctime>
 #include <iostream>
 
@@ -12,6 +16,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/reserved_edges.h"
 #include "packages/analytics/report.h"
+#include "packages/analytics/schema.h"
 
 namespace app {
 
@@ -78,10 +83,15 @@ ServiceHost::ServiceHost(engine::Engine& engine, const std::filesystem::path& co
     }
 
     const std::filesystem::path queue_file = data.empty() ? std::filesystem::path(":memory:") : data / pkg::analytics::queue_file_name;
-    queue_ = pkg::analytics::EventQueue::open({queue_file}, error);
+    // Every event says which install, which start of the game and which version sent it.
+    pkg::analytics::QueueOptions qo;
+    qo.file = queue_file;
+    qo.identity = {pkg::analytics::load_or_make_install_id(data), pkg::analytics::random_id(), HR_VERSION};
+    queue_ = pkg::analytics::EventQueue::open(qo, error);
     if (!queue_) {
         spdlog::error("analytics: {}; events are kept in memory this run", error);
-        queue_ = pkg::analytics::EventQueue::open({":memory:"}, error);
+        qo.file = ":memory:";
+        queue_ = pkg::analytics::EventQueue::open(qo, error);
     }
     standard_ = std::make_unique<pkg::analytics::StandardEvents>(*queue_, &journal_);
     progression_ = std::make_unique<pkg::analytics::Progression>(*queue_, &journal_);
@@ -174,8 +184,8 @@ std::string format_time(int64_t ms) {
 }
 
 int usage(std::ostream& err) {
-    err << "usage: hazardrun analytics report [--json]   per level: starts, completions, failures, tries, rate\n"
-           "       hazardrun analytics tail [N]          the latest N events (default 20)\n";
+    // One line, as every usage error of the game's command line.
+    err << "usage: hazardrun analytics report [--json|--csv] | tail [N] | schema\n";
     return 2;
 }
 
@@ -185,13 +195,22 @@ int run_analytics_command(const std::vector<std::string>& args, const std::files
                           std::ostream& out, std::ostream& err) {
     if (args.empty()) return usage(err);
     const std::string& action = args[0];
-    bool json = false;
+    bool json = false, csv = false;
     size_t count = k_default_tail;
+    if (action == "schema") {
+        // One statement a line, for clickhouse-client or one HTTP request each.
+        if (args.size() > 1) return usage(err);
+        for (const std::string& statement : pkg::analytics::clickhouse_schema("hazardrun.events"))
+            out << statement << "\n";
+        return 0;
+    }
     if (action == "report") {
         for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i] != "--json") return usage(err);
-            json = true;
+            if (args[i] == "--json") json = true;
+            else if (args[i] == "--csv") csv = true;
+            else return usage(err);
         }
+        if (json && csv) return usage(err);
     } else if (action == "tail") {
         if (args.size() > 2) return usage(err);
         if (args.size() == 2) {
@@ -222,6 +241,8 @@ int run_analytics_command(const std::vector<std::string>& args, const std::files
         const auto report = pkg::analytics::level_report(queue->all());
         if (json)
             out << pkg::analytics::to_json(report).dump(2) << "\n";
+        else if (csv)
+            out << pkg::analytics::to_csv(report);
         else
             out << pkg::analytics::to_table(report);
         return 0;

@@ -147,10 +147,12 @@ std::shared_ptr<spdlog::sinks::sink> make_repeat_filter(std::vector<spdlog::sink
     return std::make_shared<RepeatFilterSink>(std::move(outputs));
 }
 
-void init_logging(const std::filesystem::path& log_file, bool quiet_console) {
+void init_logging(const std::filesystem::path& log_file, bool quiet_console, bool verbose_console) {
     std::vector<spdlog::sink_ptr> outputs;
     auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-    console->set_level(quiet_console ? spdlog::level::warn : spdlog::level::info);
+    console->set_level(quiet_console     ? spdlog::level::warn
+                       : verbose_console ? spdlog::level::debug
+                                         : spdlog::level::info);
     outputs.push_back(console);
     if (!log_file.empty()) {
         try {

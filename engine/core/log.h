@@ -15,7 +15,9 @@ namespace engine {
 class Object;
 
 // Sets up the default logger: console plus, when `log_file` is given, a file. Idempotent.
-void init_logging(const std::filesystem::path& log_file = {}, bool quiet_console = false);
+// `verbose_console` shows debug lines on the console too (the file always has them).
+void init_logging(const std::filesystem::path& log_file = {}, bool quiet_console = false,
+                  bool verbose_console = false);
 
 // The filter in front of the console and the log file: a line repeated with only its numbers
 // changed (every frame, say) is written a few times, then counted, and the count is written with

@@ -11,15 +11,11 @@
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/render/font_lookup.h"
 #include "engine/render/gl.h"
 #include "engine/render/window.h"
 
 namespace engine::render {
-namespace {
-
-constexpr const char* font_dir = "/usr/share/fonts/truetype/dejavu/";
-
-}  // namespace
 
 std::unique_ptr<ImGuiLayer> ImGuiLayer::create(Window& window, std::string& error, FontSet fonts) {
     std::unique_ptr<ImGuiLayer> layer(new ImGuiLayer());
@@ -126,8 +122,9 @@ FontSet FontSet::build() {
     FontSet set;
     set.atlas = std::make_unique<ImFontAtlas>();
     ImFontAtlas& atlas = *set.atlas;
-    const std::string regular = std::string(font_dir) + "DejaVuSans.ttf";
-    const std::string bold = std::string(font_dir) + "DejaVuSans-Bold.ttf";
+    // Found through fontconfig, as desktop programs find theirs; DejaVu Sans where it has no answer.
+    const std::string regular = find_ui_font(false);
+    const std::string bold = find_ui_font(true);
     // Each file read once for all its sizes, and dropped with ImGui's references to it once the
     // atlas is built: the glyphs are all the UI needs after that.
     std::vector<std::vector<unsigned char>> files;
@@ -135,14 +132,15 @@ FontSet FontSet::build() {
     for (const auto& [path, into] : {std::pair{regular, &set.regular}, std::pair{bold, &set.bold}}) {
         std::vector<unsigned char> bytes;
         std::error_code size_error;
-        const auto file_bytes = std::filesystem::file_size(path, size_error);
+        const auto file_bytes = path.empty() ? 0 : std::filesystem::file_size(path, size_error);
         if (!size_error && file_bytes > 0) {
             std::ifstream in(path, std::ios::binary);
             bytes.resize(static_cast<size_t>(file_bytes));
             if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
         }
         if (bytes.empty()) {
-            spdlog::warn("render: font {} not found; the UI uses ImGui's built-in font", path);
+            spdlog::warn("render: {} UI font {} not found; the UI uses ImGui's built-in font",
+                         into == &set.bold ? "bold" : "regular", path.empty() ? "(none through fontconfig nor DejaVu)" : path);
             continue;
         }
         files.push_back(std::move(bytes));

@@ -17,7 +17,7 @@ void label(const engine::ComponentRef<engine::ui::Text>& text, const std::string
 }  // namespace
 
 void DisplaySettings::ToggleFullScreen() {
-    write(keys::FullScreen, read(keys::FullScreen) == 1 ? 0 : 1);
+    flip(keys::FullScreen);
     ShowSettings();
 }
 void DisplaySettings::ToggleVSync() {
@@ -29,7 +29,7 @@ void DisplaySettings::ToggleQuality() {
     ShowSettings();
 }
 void DisplaySettings::ToggleTextSize() {
-    write(keys::TextSize, read(keys::TextSize) == 1 ? 0 : 1);
+    flip(keys::TextSize);
     ShowSettings();
 }
 void DisplaySettings::TogglePauseOnFocusLoss() {

@@ -3,9 +3,13 @@
 #include "packages/analytics/event_queue.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <mutex>
+#include <random>
 
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
@@ -45,7 +49,11 @@ struct Opened {
     std::string why;
 };
 
-const char* const k_columns[] = {"seq", "id", "time_ms", "sink", "name", "params", "uploaded"};
+// The events table's columns; a queue written before events carried who sent them has the first
+// seven only, and gains the other three (empty for its rows) when it is opened.
+const char* const k_columns[] = {"seq",    "id",       "time_ms",    "sink",        "name",
+                                 "params", "uploaded", "install_id", "session_id", "game_version"};
+constexpr size_t k_old_column_count = 7;
 
 // Opens and checks the file. Damaged (the integrity check fails, SQLite calls it corrupt) or not
 // ours (a folder, another program's database) is told apart from out of reach for now (a lock, a
@@ -121,7 +129,10 @@ Opened open_checked(const std::filesystem::path& file) {
         }
         sqlite3_finalize(list);
         if (rc != SQLITE_DONE && rc != SQLITE_OK) return failed(rc, "cannot read");
-        if (!std::equal(columns.begin(), columns.end(), std::begin(k_columns), std::end(k_columns))) {
+        const bool current = std::equal(columns.begin(), columns.end(), std::begin(k_columns), std::end(k_columns));
+        const bool old = std::equal(columns.begin(), columns.end(), std::begin(k_columns),
+                                    std::begin(k_columns) + k_old_column_count);
+        if (!current && !old) {
             sqlite3_close(db);
             r.outcome = Outcome::damaged;
             r.why = "not an analytics queue (its events table has other columns)";
@@ -133,12 +144,20 @@ Opened open_checked(const std::filesystem::path& file) {
         "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
         "CREATE TABLE IF NOT EXISTS events (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, "
         "time_ms INTEGER NOT NULL, sink TEXT NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, "
-        "uploaded INTEGER NOT NULL DEFAULT 0)",
+        "uploaded INTEGER NOT NULL DEFAULT 0, install_id TEXT NOT NULL DEFAULT '', "
+        "session_id TEXT NOT NULL DEFAULT '', game_version TEXT NOT NULL DEFAULT '')",
         "CREATE INDEX IF NOT EXISTS events_pending ON events(uploaded, seq)",
         "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)"};
     for (const char* sql : setup) {
         rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return failed(rc, "cannot write");
+    }
+    if (columns.size() == k_old_column_count) {
+        for (size_t i = k_old_column_count; i < std::size(k_columns); ++i) {
+            const std::string sql = std::string("ALTER TABLE events ADD COLUMN ") + k_columns[i] + " TEXT NOT NULL DEFAULT ''";
+            rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return failed(rc, "cannot write");
+        }
     }
     // "PRAGMA journal_mode" answers rather than fails when the log cannot be made: ask again.
     sqlite3_stmt* mode = nullptr;
@@ -240,6 +259,52 @@ std::vector<QueuedEvent> salvage(const std::filesystem::path& file, bool& comple
 
 }  // namespace
 
+namespace {
+
+constexpr const char* k_select_columns =
+    "seq, id, time_ms, sink, name, params, uploaded, install_id, session_id, game_version";
+
+}  // namespace
+
+std::string random_id() {
+    static std::mutex mutex;
+    static std::mt19937_64 gen{[] {
+        std::random_device rd;
+        return (static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(now_ms());
+    }()};
+    std::lock_guard lock(mutex);
+    char id[33];
+    std::snprintf(id, sizeof id, "%016llx%016llx", static_cast<unsigned long long>(gen()),
+                  static_cast<unsigned long long>(gen()));
+    return id;
+}
+
+std::string load_or_make_install_id(const std::filesystem::path& data_dir) {
+    if (data_dir.empty()) return random_id();
+    const std::filesystem::path file = data_dir / install_id_file_name;
+    std::string id;
+    if (std::ifstream in(file); in) std::getline(in, id);
+    const bool valid = id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
+                           return std::isxdigit(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(c));
+                       });
+    if (valid) return id;
+    id = random_id();
+    // Written whole under another name first, so a crash never leaves half an id behind.
+    const std::filesystem::path temp = file.string() + ".new";
+    std::error_code ec;
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << id << "\n";
+        if (!out.flush()) {
+            spdlog::warn("analytics: cannot keep the install id in {}; this run's id is not kept", file.string());
+            return id;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) spdlog::warn("analytics: cannot keep the install id in {} ({})", file.string(), ec.message());
+    return id;
+}
+
 std::unique_ptr<EventQueue> EventQueue::open(const QueueOptions& options, std::string& error) {
     std::unique_ptr<EventQueue> q(new EventQueue());
     q->options_ = options;
@@ -314,6 +379,7 @@ std::string EventQueue::enqueue(const std::string& sink, const std::string& name
     e.sink = sink;
     e.name = name;
     e.params = std::move(params);
+    e.identity = options_.identity;
     {
         std::lock_guard lock(hand_mutex_);
         char id[33];
@@ -427,7 +493,8 @@ bool EventQueue::commit(const std::vector<QueuedEvent>& batch) {
     if (!run("BEGIN IMMEDIATE")) return false;
     bool ok = true;
     {
-        Stmt insert(db_, "INSERT OR IGNORE INTO events (id, time_ms, sink, name, params, uploaded) VALUES (?, ?, ?, ?, ?, ?)");
+        Stmt insert(db_, "INSERT OR IGNORE INTO events (id, time_ms, sink, name, params, uploaded, install_id, "
+                         "session_id, game_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         ok = static_cast<bool>(insert);
         for (const QueuedEvent& e : batch) {
             if (!ok) break;
@@ -438,6 +505,9 @@ bool EventQueue::commit(const std::vector<QueuedEvent>& batch) {
             sqlite3_bind_text(insert.s, 4, e.name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert.s, 5, params.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int(insert.s, 6, e.uploaded ? 1 : 0);
+            sqlite3_bind_text(insert.s, 7, e.identity.install_id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert.s, 8, e.identity.session_id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert.s, 9, e.identity.game_version.c_str(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(insert.s) != SQLITE_DONE) ok = false;
             sqlite3_reset(insert.s);
         }
@@ -484,6 +554,7 @@ std::vector<QueuedEvent> EventQueue::select(const char* sql, int64_t limit) {
         e.params = nlohmann::json::parse(text_column(s.s, 5), nullptr, false);
         if (e.params.is_discarded()) e.params = nlohmann::json::object();
         e.uploaded = sqlite3_column_int(s.s, 6) != 0;
+        e.identity = {text_column(s.s, 7), text_column(s.s, 8), text_column(s.s, 9)};
         out.push_back(std::move(e));
     }
     return out;
@@ -492,7 +563,7 @@ std::vector<QueuedEvent> EventQueue::select(const char* sql, int64_t limit) {
 // Events held in memory come after the file's rows (they are newer) and carry no seq.
 std::vector<QueuedEvent> EventQueue::pending(size_t limit) {
     std::lock_guard db_lock(db_mutex_);
-    auto rows = select("SELECT seq, id, time_ms, sink, name, params, uploaded FROM events WHERE uploaded = 0 ORDER BY seq LIMIT ?",
+    auto rows = select((std::string("SELECT ") + k_select_columns + " FROM events WHERE uploaded = 0 ORDER BY seq LIMIT ?").c_str(),
                        static_cast<int64_t>(limit));
     for (const QueuedEvent& e : held_) {
         if (rows.size() >= limit) break;
@@ -503,7 +574,7 @@ std::vector<QueuedEvent> EventQueue::pending(size_t limit) {
 
 std::vector<QueuedEvent> EventQueue::latest(size_t limit) {
     std::lock_guard db_lock(db_mutex_);
-    auto rows = select("SELECT seq, id, time_ms, sink, name, params, uploaded FROM events ORDER BY seq DESC LIMIT ?",
+    auto rows = select((std::string("SELECT ") + k_select_columns + " FROM events ORDER BY seq DESC LIMIT ?").c_str(),
                        static_cast<int64_t>(limit));
     std::reverse(rows.begin(), rows.end());
     rows.insert(rows.end(), held_.begin(), held_.end());
@@ -513,7 +584,7 @@ std::vector<QueuedEvent> EventQueue::latest(size_t limit) {
 
 std::vector<QueuedEvent> EventQueue::all() {
     std::lock_guard db_lock(db_mutex_);
-    auto rows = select("SELECT seq, id, time_ms, sink, name, params, uploaded FROM events ORDER BY seq", -1);
+    auto rows = select((std::string("SELECT ") + k_select_columns + " FROM events ORDER BY seq").c_str(), -1);
     rows.insert(rows.end(), held_.begin(), held_.end());
     return rows;
 }

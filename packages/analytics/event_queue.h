@@ -32,6 +32,23 @@ namespace pkg::analytics {
 
 inline constexpr const char* queue_file_name = "analytics.db";
 
+// Who sent an event, for an analyst counting players, sessions and versions: the install id is
+// random and kept in the data folder (install_id_file_name), the session id is new each start.
+// Events queued by an older game have them empty.
+struct EventIdentity {
+    std::string install_id;
+    std::string session_id;
+    std::string game_version;
+};
+
+inline constexpr const char* install_id_file_name = "analytics_install_id";
+
+// The install id kept in `data_dir` (made, 32 random hex digits, on the first call or when the
+// file is missing or unreadable); with an empty data_dir, a new one that is not kept.
+std::string load_or_make_install_id(const std::filesystem::path& data_dir);
+// 32 random hex digits.
+std::string random_id();
+
 struct QueuedEvent {
     int64_t seq = 0;
     std::string id;
@@ -40,12 +57,14 @@ struct QueuedEvent {
     std::string name;
     nlohmann::json params = nlohmann::json::object();
     bool uploaded = false;
+    EventIdentity identity;
 };
 
 struct QueueOptions {
     std::filesystem::path file;
     int64_t max_events = 100000;
     double retry_s = 5.0;  // while the file cannot be written, between tries
+    EventIdentity identity;  // stamped on every event enqueued
 };
 
 struct QueueOpenReport {

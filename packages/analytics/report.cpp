@@ -53,6 +53,17 @@ nlohmann::json to_json(const std::vector<LevelReport>& report) {
     return out;
 }
 
+std::string to_csv(const std::vector<LevelReport>& report) {
+    std::string out = "level,starts,completions,failures,tries_at_completion,completion_rate\n";
+    char line[160];
+    for (const LevelReport& r : report) {
+        std::snprintf(line, sizeof line, "%d,%d,%d,%d,%d,%.4f\n", r.level, r.starts, r.completions, r.failures,
+                      r.tries_at_completion, r.completion_rate);
+        out += line;
+    }
+    return out;
+}
+
 std::string to_table(const std::vector<LevelReport>& report) {
     std::string out = "level  starts  completions  failures  tries_at_completion  completion_rate\n";
     char line[160];

@@ -23,5 +23,7 @@ struct LevelReport {
 std::vector<LevelReport> level_report(const std::vector<QueuedEvent>& events);
 nlohmann::json to_json(const std::vector<LevelReport>& report);
 std::string to_table(const std::vector<LevelReport>& report);
+// A header line and one line per level, comma-separated, for a spreadsheet.
+std::string to_csv(const std::vector<LevelReport>& report);
 
 }  // namespace pkg::analytics

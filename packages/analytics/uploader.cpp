@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/outside_input.h"
+#include "packages/analytics/schema.h"
 #include "packages/service_support/http_client.h"
 
 namespace pkg::analytics {
@@ -33,8 +34,14 @@ bool valid_table_name(const std::string& name) {
 
 std::string batch_body(const std::vector<QueuedEvent>& events, CollectorFormat format) {
     auto row = [](const QueuedEvent& e) {
-        return nlohmann::json{{"id", e.id}, {"time_ms", e.time_ms}, {"sink", e.sink}, {"name", e.name},
-                              {"params", e.params.dump()}};
+        return nlohmann::json{{"id", e.id},
+                              {"time_ms", e.time_ms},
+                              {"sink", e.sink},
+                              {"name", e.name},
+                              {"params", e.params.dump()},
+                              {"install_id", e.identity.install_id},
+                              {"session_id", e.identity.session_id},
+                              {"game_version", e.identity.game_version}};
     };
     if (format == CollectorFormat::clickhouse) {
         std::string body;
@@ -72,7 +79,9 @@ bool Uploader::start(std::string& error) {
             return false;
         }
         const std::string query = "INSERT INTO " + options_.table + " FORMAT JSONEachRow";
-        url_ += (url_.find('?') == std::string::npos ? "?" : "&") + std::string("query=") + service_support::url_encode(query);
+        // A table made before events carried install, session and version takes the rows still.
+        url_ += (url_.find('?') == std::string::npos ? "?" : "&") + std::string("query=") +
+                service_support::url_encode(query) + "&input_format_skip_unknown_fields=1";
     }
     if (thread_.joinable()) return true;
     thread_ = std::thread([this] { run(); });
@@ -121,12 +130,42 @@ bool Uploader::send(const std::vector<QueuedEvent>& batch, std::string& error) {
     request.cancel = &cancel_;
     request.headers = {options_.format == CollectorFormat::json ? "Content-Type: application/json"
                                                                  : "Content-Type: text/plain; charset=utf-8"};
-    const service_support::HttpResponse response = service_support::http_request(request);
+    service_support::HttpResponse response = service_support::http_request(request);
+    if (!response.ok() && options_.format == CollectorFormat::clickhouse && missing_table(response) &&
+        create_table(error)) {
+        response = service_support::http_request(request);
+    }
     if (response.ok()) return true;
     // The collector's own words go to the log: one printable line, however long or strange.
     error = engine::printable(response.error);
     if (!response.body.empty() && !response.too_large) error += ": " + engine::printable(response.body, 200);
     return false;
+}
+
+bool Uploader::missing_table(const service_support::HttpResponse& response) {
+    // ClickHouse's codes for a table (60) or database (81) that does not exist.
+    const std::string& b = response.body;
+    return b.find("UNKNOWN_TABLE") != std::string::npos || b.find("UNKNOWN_DATABASE") != std::string::npos ||
+           b.rfind("Code: 60.", 0) == 0 || b.rfind("Code: 81.", 0) == 0;
+}
+
+bool Uploader::create_table(std::string& error) {
+    spdlog::info("analytics: the collector has no table {}; creating it", options_.table);
+    for (const std::string& statement : clickhouse_schema(options_.table)) {
+        service_support::HttpRequest request;
+        request.method = "POST";
+        request.url = options_.url;
+        request.timeout_s = options_.timeout_s;
+        request.body = statement;
+        request.headers = {"Content-Type: text/plain; charset=utf-8"};
+        const service_support::HttpResponse response = service_support::http_request(request);
+        if (!response.ok()) {
+            error = "cannot create the table " + options_.table + ": " + response.error;
+            if (!response.body.empty()) error += ": " + response.body.substr(0, 200);
+            return false;
+        }
+    }
+    return true;
 }
 
 void Uploader::run() {

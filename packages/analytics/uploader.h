@@ -13,6 +13,10 @@
 
 #include "packages/analytics/event_queue.h"
 
+namespace pkg::service_support {
+struct HttpResponse;
+}
+
 namespace pkg::analytics {
 
 enum class CollectorFormat {
@@ -65,6 +69,10 @@ public:
 private:
     void run();
     bool send(const std::vector<QueuedEvent>& batch, std::string& error);
+    // ClickHouse said the table or its database does not exist: the uploader makes them (the
+    // statements of clickhouse_schema) and sends the batch again.
+    static bool missing_table(const service_support::HttpResponse& response);
+    bool create_table(std::string& error);
 
     EventQueue& queue_;
     CollectorOptions options_;

@@ -2,6 +2,7 @@
 // says what was wrong and a failure status, never a crash or a silent default.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -67,9 +68,9 @@ TEST_F(CommandLine, BadOptionsFailWithAMessage) {
     ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
     fs::create_directories(dir_ / "inventory");
     const std::vector<Case> cases = {
-        {"negative frames", {"--headless", "--frames", "-5"}, "exit status 105", "--frames: must be from 0"},
-        {"negative seconds", {"--headless", "--seconds", "-1"}, "exit status 105", "--seconds: must be from 0"},
-        {"seconds not a number", {"--headless", "--seconds", "nan"}, "exit status 105", "--seconds: must be from 0"},
+        {"negative frames", {"--headless", "--frames", "-5"}, "exit status 2", "--frames: must be from 0"},
+        {"negative seconds", {"--headless", "--seconds", "-1"}, "exit status 2", "--seconds: must be from 0"},
+        {"seconds not a number", {"--headless", "--seconds", "nan"}, "exit status 2", "--seconds: must be from 0"},
         {"scene number past int", {"--headless", "--frames", "1", "--scene", "99999999999"}, "exit status 2",
          "no scene \"99999999999\""},
         {"scene number past the list", {"--headless", "--frames", "1", "--scene", "7"}, "exit status 2", "no scene \"7\""},
@@ -88,6 +89,117 @@ TEST_F(CommandLine, BadOptionsFailWithAMessage) {
         EXPECT_EQ(r.exit, c.exit) << c.what << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << "\n" << r.output;
     }
+}
+
+size_t lines(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n + (!text.empty() && text.back() != '\n');
+}
+
+// As GNU tools do: a usage error is one line on stderr and status 2; options of the whole program
+// come before or after a subcommand; --version and --help answer with status 0.
+TEST_F(CommandLine, UsageAsGnuToolsHaveIt) {
+    const std::string data = (dir_ / "data").string();
+    const std::vector<Case> cases = {
+        {"unknown option", {"--no-such-option"}, "exit status 2", "hazardrun: "},
+        {"option without its value", {"--headless", "--level"}, "exit status 2", "--level"},
+        {"level out of range", {"--headless", "--level", "31"}, "exit status 2", "--level"},
+        {"unknown subcommand word", {"prefs"}, "exit status 2", "action"},
+        {"quiet and verbose", {"--quiet", "--verbose", "--headless", "--frames", "1"}, "exit status 2", "exclude"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = hazardrun(c.args, dir_);
+        EXPECT_EQ(r.exit, c.exit) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.output.rfind("hazardrun: ", 0), 0u) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_EQ(lines(r.output), 1u) << c.what << "\n" << r.output;
+    }
+
+    const Outcome version = hazardrun({"--version"}, dir_);
+    EXPECT_EQ(version.exit, "exit status 0");
+    EXPECT_EQ(version.output.rfind("hazardrun ", 0), 0u) << version.output;
+    EXPECT_EQ(lines(version.output), 1u) << version.output;
+    EXPECT_EQ(hazardrun({"--help"}, dir_).exit, "exit status 0");
+
+    // The data folder given before or after the subcommand is the same folder.
+    EXPECT_EQ(hazardrun({"--data-dir", data, "prefs", "set", "TotalCash", "int", "7"}, dir_).exit, "exit status 0");
+    const Outcome after = hazardrun({"prefs", "get", "TotalCash", "--data-dir", data}, dir_);
+    EXPECT_EQ(after.exit, "exit status 0") << after.output;
+    EXPECT_EQ(after.output, "int 7\n");
+    const Outcome report = hazardrun({"analytics", "report", "--json", "--data-dir", data}, dir_);
+    EXPECT_EQ(report.exit, "exit status 0") << report.output;
+}
+
+// `prefs set` writes a key of the game's catalogue only with the type the game reads it as; a key
+// the game never reads needs --force (a typo would otherwise be stored and silently ignored).
+TEST_F(CommandLine, PrefsSetChecksTheKeyCatalogue) {
+    const std::string data = (dir_ / "data").string();
+    const std::vector<Case> cases = {
+        {"unknown key", {"prefs", "set", "Coins", "int", "100000"}, "exit status 2", "--force"},
+        {"known key, wrong type", {"prefs", "set", "Volume", "string", "loud"}, "exit status 2", "float"},
+        {"family member, wrong type", {"prefs", "set", "PurchasedCar2", "float", "1"}, "exit status 2", "int"},
+        {"known key with --force keeps its type", {"prefs", "set", "--force", "TotalCash", "string", "x"},
+         "exit status 2", "int"},
+        {"known key", {"prefs", "set", "Volume", "float", "0.5"}, "exit status 0", ""},
+        {"family member", {"prefs", "set", "PurchasedCar2", "int", "1"}, "exit status 0", ""},
+        {"longest family wins", {"prefs", "set", "AnimationIdleGirl", "int", "1"}, "exit status 0", ""},
+        {"unknown key with --force", {"prefs", "set", "Coins", "int", "5", "--force"}, "exit status 0", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--data-dir", data};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = hazardrun(args, dir_);
+        EXPECT_EQ(r.exit, c.exit) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << "\n" << r.output;
+    }
+    const Outcome list = hazardrun({"--data-dir", data, "prefs", "list"}, dir_);
+    EXPECT_NE(list.output.find("Coins = int 5"), std::string::npos) << list.output;
+    EXPECT_EQ(list.output.find("Volume = string"), std::string::npos) << list.output;
+}
+
+// The log of the last start is hazardrun.log, the one before it hazardrun.log.1; the tools leave
+// both alone; --verbose shows debug lines on the console; --fresh takes its folder away at exit;
+// without a display the game says so instead of running unseen.
+TEST_F(CommandLine, LogsFreshFoldersAndNoDisplay) {
+    const fs::path data = dir_ / "data";
+    const std::vector<std::string> run{"--data-dir", data.string(), "--headless", "--frames", "1", "--quiet"};
+    ASSERT_EQ(hazardrun(run, dir_).exit, "exit status 0");
+    std::ofstream(data / "hazardrun.log", std::ios::app) << "first start\n";
+    ASSERT_EQ(hazardrun(run, dir_).exit, "exit status 0");
+    EXPECT_NE(hrtest::read_text(data / "hazardrun.log.1").find("first start"), std::string::npos);
+    EXPECT_EQ(hrtest::read_text(data / "hazardrun.log").find("first start"), std::string::npos);
+
+    const std::string log = hrtest::read_text(data / "hazardrun.log");
+    const std::string previous = hrtest::read_text(data / "hazardrun.log.1");
+    for (const std::vector<std::string>& tool : std::vector<std::vector<std::string>>{
+             {"prefs", "list"}, {"prefs", "set", "TotalCash", "int", "3"}, {"analytics", "report"}, {"levels"}}) {
+        std::vector<std::string> args{"--data-dir", data.string()};
+        args.insert(args.end(), tool.begin(), tool.end());
+        EXPECT_EQ(hazardrun(args, dir_).exit, "exit status 0") << tool[0];
+        EXPECT_EQ(hrtest::read_text(data / "hazardrun.log"), log) << tool[0] << " touched the log";
+        EXPECT_EQ(hrtest::read_text(data / "hazardrun.log.1"), previous) << tool[0] << " touched the old log";
+    }
+
+    const Outcome verbose = hazardrun({"--data-dir", data.string(), "--headless", "--frames", "1", "--verbose"}, dir_);
+    EXPECT_NE(verbose.output.find("[debug]"), std::string::npos) << verbose.output;
+    const Outcome plain = hazardrun({"--data-dir", data.string(), "--headless", "--frames", "1"}, dir_);
+    EXPECT_EQ(plain.output.find("[debug]"), std::string::npos) << plain.output;
+
+    // --fresh makes its folder under $TMPDIR; nothing of it is left once the run ends.
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const Outcome fresh = hazardrun({"--fresh", "--headless", "--frames", "1", "--quiet"}, dir_);
+    unsetenv("TMPDIR");
+    EXPECT_EQ(fresh.exit, "exit status 0") << fresh.output;
+    EXPECT_TRUE(fs::is_empty(tmp)) << "a --fresh run left " << fs::directory_iterator(tmp)->path();
+
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    const Outcome window = hazardrun({"--data-dir", data.string(), "--seconds", "1"}, dir_);
+    EXPECT_EQ(window.exit, "exit status 1") << window.output;
+    EXPECT_NE(window.output.find("no display"), std::string::npos) << window.output;
+    EXPECT_EQ(lines(window.output), 1u) << window.output;
 }
 
 TEST_F(CommandLine, BadScenariosFailWithAMessage) {

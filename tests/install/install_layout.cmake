@@ -1,10 +1,11 @@
 # Installs the build into a scratch prefix and checks the result:
-#   cmake -DBUILD_DIR=build -DWORK_DIR=scratch -DCONTENT_DIR=content -P install_layout.cmake
-# - the manifest holds bin/hazardrun and every shipped content file under share/hazardrun/content,
-#   nothing outside those two folders and none of the test prefabs;
+#   cmake -DBUILD_DIR=build -DWORK_DIR=scratch -DCONTENT_DIR=content -DBINDIR=bin -P install_layout.cmake
+# - the manifest holds BINDIR/hazardrun and every shipped content file under share/hazardrun/content,
+#   besides only the desktop entry, metainfo, icons, manual page and documentation, and none of
+#   the test prefabs;
 # - the installed binary, started from an unrelated working folder, loads the installed content.
 cmake_minimum_required(VERSION 3.25)
-foreach(var BUILD_DIR WORK_DIR CONTENT_DIR)
+foreach(var BUILD_DIR WORK_DIR CONTENT_DIR BINDIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "install_layout.cmake: -D${var}=... is missing")
   endif()
@@ -26,15 +27,15 @@ file(STRINGS ${BUILD_DIR}/install_manifest.txt installed)
 set(problems "")
 foreach(path ${installed})
   file(RELATIVE_PATH rel ${prefix} ${path})
-  if(NOT rel STREQUAL "bin/hazardrun" AND NOT rel MATCHES "^share/hazardrun/content/")
-    string(APPEND problems "  installed outside bin/ and share/hazardrun/content/: ${rel}\n")
+  if(NOT rel STREQUAL "${BINDIR}/hazardrun" AND NOT rel MATCHES "^share/(hazardrun/content|applications|metainfo|icons/hicolor|man/man6|doc/hazardrun)/")
+    string(APPEND problems "  installed outside the game's folders: ${rel}\n")
   endif()
   if(rel MATCHES "/prefabs/test/")
     string(APPEND problems "  test prefab installed: ${rel}\n")
   endif()
 endforeach()
-if(NOT "${prefix}/bin/hazardrun" IN_LIST installed)
-  string(APPEND problems "  bin/hazardrun is not installed\n")
+if(NOT "${prefix}/${BINDIR}/hazardrun" IN_LIST installed)
+  string(APPEND problems "  ${BINDIR}/hazardrun is not installed\n")
 endif()
 file(GLOB_RECURSE shipped RELATIVE ${CONTENT_DIR} ${CONTENT_DIR}/*)
 foreach(rel ${shipped})
@@ -48,7 +49,7 @@ endif()
 
 # Started from another folder, with no override, the binary must pick the installed content.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=HAZARDRUN_CONTENT
-                        ${prefix}/bin/hazardrun --headless --frames 2 --data-dir ${WORK_DIR}/data --quiet
+                        ${prefix}/${BINDIR}/hazardrun --headless --frames 2 --data-dir ${WORK_DIR}/data --quiet
                 WORKING_DIRECTORY ${WORK_DIR}/elsewhere
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)

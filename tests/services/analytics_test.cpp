@@ -4,6 +4,8 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <sqlite3.h>
@@ -12,9 +14,11 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "packages/analytics/event_queue.h"
 #include "packages/analytics/report.h"
+#include "packages/analytics/schema.h"
 #include "packages/analytics/sinks.h"
 #include "packages/analytics/uploader.h"
 #include "tests/services/service_test_support.h"
@@ -285,8 +289,14 @@ TEST(AnalyticsUploader, ClickHouseBatchesAreOneJsonObjectPerLine) {
     e.params = {{"Level", 3}};
     const std::string body = pkg::analytics::batch_body({e, e}, pkg::analytics::CollectorFormat::clickhouse);
     const auto first = nlohmann::json::parse(body.substr(0, body.find('\n')));
-    EXPECT_EQ(first, (nlohmann::json{{"id", "abc"}, {"time_ms", 1700000000123}, {"sink", "standard"},
-                                     {"name", "LevelStart"}, {"params", "{\"Level\":3}"}}));
+    EXPECT_EQ(first, (nlohmann::json{{"id", "abc"},
+                                     {"time_ms", 1700000000123},
+                                     {"sink", "standard"},
+                                     {"name", "LevelStart"},
+                                     {"params", "{\"Level\":3}"},
+                                     {"install_id", ""},
+                                     {"session_id", ""},
+                                     {"game_version", ""}}));
     EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 2);
 }
 
@@ -380,6 +390,136 @@ TEST(AnalyticsUploader, KilledInTheMiddleOfABatchItSendsItAgainAndEveryEventArri
     EXPECT_EQ(collector.distinct(), local);
     EXPECT_EQ(local.size(), 300u);
     EXPECT_EQ(collector.received(), 350u);  // the cut-off batch of 50 came twice
+}
+
+// Every event says which install, which start and which game version sent it; a queue written
+// before that keeps its rows readable (empty identity) and stamps the new ones.
+TEST(AnalyticsIdentity, EveryEventCarriesInstallSessionAndVersionAndOldQueuesStayReadable) {
+    TempDir dir;
+    const auto file = dir / "analytics.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE events (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, "
+                               "time_ms INTEGER NOT NULL, sink TEXT NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, "
+                               "uploaded INTEGER NOT NULL DEFAULT 0);"
+                               "INSERT INTO events (id, time_ms, sink, name, params) VALUES "
+                               "('old1', 1, 'standard', 'LevelStart', '{\"Level\":1}');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string install = pkg::analytics::load_or_make_install_id(dir.path());
+    EXPECT_EQ(install.size(), 32u);
+    EXPECT_EQ(pkg::analytics::load_or_make_install_id(dir.path()), install) << "the install id is kept";
+    std::ofstream(dir / pkg::analytics::install_id_file_name) << "not an id\n";
+    const std::string remade = pkg::analytics::load_or_make_install_id(dir.path());
+    EXPECT_EQ(remade.size(), 32u);
+    EXPECT_NE(remade, install);
+    EXPECT_EQ(pkg::analytics::load_or_make_install_id(dir.path()), remade);
+
+    const std::string session = pkg::analytics::random_id();
+    EXPECT_NE(session, pkg::analytics::random_id());
+    {
+        std::string error;
+        pkg::analytics::QueueOptions o;
+        o.file = file;
+        o.identity = {remade, session, "0.1.0"};
+        auto q = pkg::analytics::EventQueue::open(o, error);
+        ASSERT_TRUE(q) << error;
+        q->enqueue("standard", "LevelStart", {{"Level", 2}});
+        q->flush();
+        const auto all = q->all();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[0].id, "old1");
+        EXPECT_EQ(all[0].identity.install_id, "");
+        EXPECT_EQ(all[0].params, (nlohmann::json{{"Level", 1}}));
+        EXPECT_EQ(all[1].identity.install_id, remade);
+        EXPECT_EQ(all[1].identity.session_id, session);
+        EXPECT_EQ(all[1].identity.game_version, "0.1.0");
+        EXPECT_EQ(pkg::analytics::level_report(all).size(), 2u);
+    }
+    // Reopened, the migrated file keeps both rows as they were.
+    auto again = open_queue(file);
+    ASSERT_EQ(again->all().size(), 2u);
+    EXPECT_EQ(again->all()[1].identity.session_id, session);
+}
+
+// A ClickHouse collector without the table: the uploader creates database and table with the
+// schema's statements, one request each, and then delivers the batch.
+TEST(AnalyticsUploader, CreatesTheClickHouseTableWhenItIsMissing) {
+    TempDir dir;
+    std::mutex mutex;
+    std::vector<std::string> statements;
+    std::vector<nlohmann::json> rows;
+    bool table = false;
+    httplib::Server server;
+    server.Post("/", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        const std::string query = req.get_param_value("query");
+        if (query.empty()) {  // a statement in the body
+            statements.push_back(req.body);
+            if (req.body.rfind("CREATE TABLE IF NOT EXISTS hazardrun.events", 0) == 0) table = true;
+            res.status = 200;
+            return;
+        }
+        if (!table) {
+            res.status = 404;
+            res.set_content("Code: 60. DB::Exception: Table hazardrun.events doesn't exist. (UNKNOWN_TABLE)",
+                            "text/plain");
+            return;
+        }
+        EXPECT_EQ(req.get_param_value("input_format_skip_unknown_fields"), "1");
+        std::istringstream lines(req.body);
+        for (std::string line; std::getline(lines, line);) rows.push_back(nlohmann::json::parse(line));
+        res.status = 200;
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listener([&] { server.listen_after_bind(); });
+
+    std::string error;
+    pkg::analytics::QueueOptions qo;
+    qo.file = dir / "analytics.db";
+    qo.identity = {"i", "s", "v"};
+    auto q = pkg::analytics::EventQueue::open(qo, error);
+    ASSERT_TRUE(q) << error;
+    pkg::analytics::CollectorOptions o;
+    o.url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    o.format = pkg::analytics::CollectorFormat::clickhouse;
+    o.backoff_initial_s = 0.02;
+    pkg::analytics::Uploader uploader(*q, o);
+    q->set_on_commit([&] { uploader.notify(); });
+    ASSERT_TRUE(uploader.start(error)) << error;
+    for (int i = 0; i < 5; ++i) q->enqueue("standard", "LevelStart", {{"Level", i + 1}});
+    q->flush();
+    const bool delivered = services_test::wait_until([&] { return q->pending_count() == 0; }, 20.0);
+    q->set_on_commit(nullptr);
+    uploader.stop();
+    server.stop();
+    listener.join();
+    ASSERT_TRUE(delivered) << uploader.stats().last_error;
+    EXPECT_EQ(statements, pkg::analytics::clickhouse_schema("hazardrun.events"));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0]["install_id"], "i");
+    EXPECT_EQ(rows[0]["session_id"], "s");
+    EXPECT_EQ(rows[0]["game_version"], "v");
+}
+
+TEST(AnalyticsReport, CsvHasAHeaderAndALineALevel) {
+    std::vector<pkg::analytics::QueuedEvent> events;
+    auto add = [&](const char* name, int level) {
+        pkg::analytics::QueuedEvent e;
+        e.sink = "standard";
+        e.name = name;
+        e.params = {{"Level", level}, {"Tries", 2}};
+        events.push_back(e);
+    };
+    add("LevelStart", 3);
+    add("LevelStart", 3);
+    add("LevelCompleted", 3);
+    EXPECT_EQ(pkg::analytics::to_csv(pkg::analytics::level_report(events)),
+              "level,starts,completions,failures,tries_at_completion,completion_rate\n3,2,1,0,2,0.5000\n");
 }
 
 }  // namespace
