@@ -3,7 +3,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/window_loop.h"
+#include "app/window_options.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/render/render_system.h"
