@@ -2,6 +2,7 @@
 #include "engine/store/checkpoint_worker.h"
 
 #include "engine/store/pending_log.h"
+#include "engine/store/prefs_table.h"
 #include "engine/store/sqlite_text.h"
 
 #include <spdlog/spdlog.h>
@@ -14,13 +15,10 @@ namespace engine {
 
 namespace {
 
-// The same statements as the store's own (see settings_store.cpp), on the worker's connection.
-constexpr const char* upsert_sql =
-    "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
-    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
-constexpr const char* delete_sql = "DELETE FROM prefs WHERE key = ?1";
-constexpr const char* delete_all_sql = "DELETE FROM prefs";
-enum StoredType : int { stored_int = 0, stored_float = 1, stored_string = 2 };
+// The worker's connection prepares the same statements as the store's own (prefs_table.h).
+using prefs_table::upsert_sql;
+using prefs_table::delete_sql;
+using prefs_table::delete_all_sql;
 
 // How far ahead of the game's writes the worker keeps the log's pages ready for writing.
 constexpr size_t k_armed_bytes = 64 * 1024;
@@ -129,29 +127,7 @@ void CheckpointWorker::run() {
         if (rc == SQLITE_OK) {
             end = log_->visit(until, [&](const PendingRecord& r) {
                 if (step_rc != SQLITE_OK) return;
-                sqlite3_stmt* stmt = upsert;
-                switch (r.op) {
-                    case PendingRecord::Op::erase_all: stmt = erase_all; break;
-                    case PendingRecord::Op::erase:
-                        stmt = erase;
-                        sqlite3_bind_text(stmt, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_STATIC);
-                        break;
-                    default:
-                        sqlite3_bind_text(stmt, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_STATIC);
-                        if (r.op == PendingRecord::Op::set_int) {
-                            sqlite3_bind_int(stmt, 2, stored_int);
-                            sqlite3_bind_int(stmt, 3, r.number);
-                        } else if (r.op == PendingRecord::Op::set_float) {
-                            sqlite3_bind_int(stmt, 2, stored_float);
-                            sqlite3_bind_int64(stmt, 3, std::bit_cast<uint32_t>(r.number));
-                        } else {
-                            sqlite3_bind_int(stmt, 2, stored_string);
-                            sqlite3_bind_text(stmt, 3, r.text.data(), static_cast<int>(r.text.size()), SQLITE_STATIC);
-                        }
-                }
-                const int s = sqlite3_step(stmt);
-                sqlite3_reset(stmt);
-                sqlite3_clear_bindings(stmt);
+                const int s = prefs_table::apply({upsert, erase, erase_all}, r);
                 if (s != SQLITE_DONE) step_rc = s;
             });
             rc = step_rc != SQLITE_OK ? step_rc : sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

@@ -3,6 +3,7 @@
 
 #include "engine/store/checkpoint_worker.h"
 #include "engine/store/pending_log.h"
+#include "engine/store/prefs_table.h"
 #include "engine/store/sqlite_text.h"
 
 #include <spdlog/spdlog.h>
@@ -29,16 +30,15 @@ namespace {
 // Bumped when the table's layout changes; a file with another number is not ours to read.
 constexpr int schema_version = 1;
 
-// The type column, so that a key keeps the type it was written with.
-enum StoredType : int { stored_int = 0, stored_float = 1, stored_string = 2 };
+using prefs_table::stored_float;
+using prefs_table::stored_int;
+using prefs_table::stored_string;
 
 constexpr const char* create_sql =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)";
-constexpr const char* upsert_sql =
-    "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
-    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
-constexpr const char* delete_sql = "DELETE FROM prefs WHERE key = ?1";
-constexpr const char* delete_all_sql = "DELETE FROM prefs";
+using prefs_table::delete_all_sql;
+using prefs_table::delete_sql;
+using prefs_table::upsert_sql;
 constexpr const char* load_sql = "SELECT key, type, value FROM prefs";
 
 // A frame can afford a short wait for another process's lock; a long one is worse than a
@@ -646,26 +646,7 @@ int SettingsStore::replay_pending(sqlite3* db, Map* into) {
         if (rc != SQLITE_OK) return;
         ++records;
         if (into) apply_record(*into, r);
-        sqlite3_stmt* stmt = upsert_;
-        if (r.op == PendingRecord::Op::erase_all) {
-            stmt = delete_all_;
-        } else {
-            stmt = r.op == PendingRecord::Op::erase ? delete_ : upsert_;
-            sqlite3_bind_text(stmt, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_STATIC);
-        }
-        if (r.op == PendingRecord::Op::set_int) {
-            sqlite3_bind_int(stmt, 2, stored_int);
-            sqlite3_bind_int(stmt, 3, r.number);
-        } else if (r.op == PendingRecord::Op::set_float) {
-            sqlite3_bind_int(stmt, 2, stored_float);
-            sqlite3_bind_int64(stmt, 3, std::bit_cast<uint32_t>(r.number));
-        } else if (r.op == PendingRecord::Op::set_string) {
-            sqlite3_bind_int(stmt, 2, stored_string);
-            sqlite3_bind_text(stmt, 3, r.text.data(), static_cast<int>(r.text.size()), SQLITE_STATIC);
-        }
-        const int step = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
+        const int step = prefs_table::apply({upsert_, delete_, delete_all_}, r);
         if (step != SQLITE_DONE) rc = step;
     });
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
