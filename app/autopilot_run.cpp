@@ -10,6 +10,7 @@
 #include "app/game_app.h"
 #include "app/watched_objects.h"
 #include "engine/core/engine.h"
+#include "engine/fx/unwatched.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_system.h"
 #include "game/state/prefs.h"
@@ -72,7 +73,12 @@ AutopilotReport run_autopilot(GameApp& game, int level_number, double max_game_s
     driver.set_autopilot(true);
     if (pilot_driver) driver.set_pilot_driver(std::move(pilot_driver));
     // Headless, nobody sees the UI and the autopilot drives through the car, not the panels.
-    if (e.headless()) game.ui().set_unseen(true);
+    // Nor the effects: particles keep their count and ages, not their motion; trails record nothing.
+    static engine::fx::Unwatched unwatched;
+    if (e.headless()) {
+        game.ui().set_unseen(true);
+        e.set_service(&unwatched);
+    }
 
     if (!game.start_scene("GamePlay")) {
         report.failed = true;

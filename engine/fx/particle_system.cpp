@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/fx/unwatched.h"
 
 namespace engine::fx {
 
@@ -49,18 +50,19 @@ void ParticleSystem::clear() {
 void ParticleSystem::on_update() {
     const float dt = time().delta_time;
     if (dt <= 0.0f) return;
-    simulate(dt);
+    simulate(dt, engine().service<Unwatched>() == nullptr);
     if (emitting_) run_emission(dt);
     if (!emitting_ && particles_.empty()) playing_ = false;
 }
 
-void ParticleSystem::simulate(float dt) {
+void ParticleSystem::simulate(float dt, bool moving) {
     particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
                                     [dt](Particle& p) {
                                         p.age += dt;
                                         return p.age >= p.lifetime;
                                     }),
                      particles_.end());
+    if (!moving) return;  // only the renderer reads where they are
     Vec3 down(0.0f, -k_gravity * settings.gravity, 0.0f);
     // Local particles feel the world's gravity turned into the emitter's frame.
     if (!settings.world_space) down = glm::inverse(object().rotation()) * down;

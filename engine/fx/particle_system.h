@@ -62,7 +62,8 @@ public:
     std::vector<ParticleView> live_particles() const;
 
 private:
-    void simulate(float dt);
+    // Ages the particles and drops the dead; `moving` also moves them (not when nobody watches).
+    void simulate(float dt, bool moving);
     void run_emission(float dt);
 
     std::vector<Particle> particles_;

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/fx/unwatched.h"
 
 namespace engine::fx {
 
@@ -16,6 +17,7 @@ void TrailRenderer::on_enable() {
 void TrailRenderer::on_disable() { samples_.clear(); }
 
 void TrailRenderer::on_update() {
+    if (engine().service<Unwatched>()) return;  // the points are only drawn
     drop_old();
     record();
 }

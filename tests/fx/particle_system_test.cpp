@@ -10,6 +10,7 @@
 #include "engine/fx/particle_settings.h"
 #include "engine/fx/particle_system.h"
 #include "engine/fx/register.h"
+#include "engine/fx/unwatched.h"
 
 using namespace engine;
 using engine::fx::ParticleSystem;
@@ -121,6 +122,38 @@ TEST(ParticleSystem, SameSeedSameParticles) {
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a, run(42));
     EXPECT_NE(a, run(43));
+}
+
+// Nobody watching skips only the motion: what game code can read (counts, playing, the random
+// draws that later game logic shares) goes exactly as when the effect is drawn.
+TEST(ParticleSystem, UnwatchedKeepsCountsPlayingAndTheRandomStream) {
+    struct Frame {
+        size_t count;
+        bool playing;
+        bool operator==(const Frame&) const = default;
+    };
+    auto run = [](bool watched) {
+        Engine e(EngineConfig{true, 7});
+        fx::Unwatched unwatched;
+        if (!watched) e.set_service(&unwatched);
+        auto& ps = e.create_object("Sparks").add_component<ParticleSystem>();
+        ps.settings = *fx::particle_preset("sparks");
+        ps.settings.looping = false;
+        ps.settings.duration = 1.0f;
+        ps.settings.max_particles = 12;  // the room left decides how many draws an emission makes
+        ps.settings.emission_rate = 200.0f;
+        ps.settings.lifetime = 0.3f;
+        ps.play();
+        std::vector<Frame> frames;
+        for (int i = 0; i < 150; ++i) {
+            e.run_frame(1.0 / 60.0);
+            frames.push_back({ps.particles().size(), ps.is_playing()});
+        }
+        return std::make_pair(frames, e.random().value());
+    };
+    const auto drawn = run(true);
+    EXPECT_EQ(drawn, run(false));
+    EXPECT_FALSE(drawn.first.back().playing);  // the one-shot ended within the run
 }
 
 TEST(ParticleSystem, WorldParticlesStayBehindAMovingEmitterAndFall) {
