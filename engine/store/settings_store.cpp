@@ -1,6 +1,7 @@
 // The settings store: an in-memory map mirrored into a SQLite file, one transaction per write.
 #include "engine/store/settings_store.h"
 
+#include "engine/store/aside_name.h"
 #include "engine/store/checkpoint_worker.h"
 #include "engine/store/pending_log.h"
 #include "engine/store/prefs_table.h"
@@ -96,15 +97,6 @@ int schema_objects(sqlite3* db, std::vector<std::string>& out) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-std::string utc_stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
 // True for anything at the path, a dangling link included.
 bool present(const fs::path& p) {
     std::error_code ec;
@@ -115,9 +107,7 @@ bool present(const fs::path& p) {
 // bytes for whoever wants to look at them. Returns the new name of the file, or empty.
 fs::path move_aside(const fs::path& file, std::string& error) {
     const std::string base = file.string();
-    const std::string stamp = utc_stamp();
-    std::string suffix = ".corrupt-" + stamp;
-    for (int n = 2; present(base + suffix); ++n) suffix = ".corrupt-" + stamp + "-" + std::to_string(n);
+    const std::string suffix = aside_name(file).string().substr(base.size());
 
     std::error_code ec;
     fs::path moved;

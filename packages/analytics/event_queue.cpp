@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "engine/core/outside_input.h"
+#include "engine/store/aside_name.h"
 
 namespace pkg::analytics {
 
@@ -177,23 +178,12 @@ Opened open_checked(const std::filesystem::path& file) {
     return r;
 }
 
-std::string utc_stamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
-    return text;
-}
-
 // Renames the file to "<name>.corrupt-<UTC time>" with its log beside it (so what was committed
 // there can still be read); the shared-memory index is rebuilt from the log and goes.
 std::filesystem::path move_aside(const std::filesystem::path& file, std::string& error) {
     std::error_code ec;
     const std::string base = file.string();
-    std::string aside = base + ".corrupt-" + utc_stamp();
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n)
-        aside = base + ".corrupt-" + utc_stamp() + "-" + std::to_string(n);
+    const std::string aside = engine::aside_name(file).string();
     std::filesystem::rename(file, aside, ec);
     if (ec) {
         error = ec.message();
