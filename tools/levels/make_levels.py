@@ -66,12 +66,18 @@ LEVEL_DEFAULTS = {
     "straight": 2,           # segments run straight from the spawn before the first bend
     "min_segments": 0,       # at least this many 40 m segments
     "start_s": 30.0,         # metres of line kept free of pieces after the spawn
+    "hills": None,           # heights the line climbs or falls towards (shares of the summit): the shape's
+    "climb": None,           # metres per 40 m segment the line climbs or falls at most (None: by the level)
 }
+# The first three courses are short: one gentle hill up to the summit and back down (5 % at most),
+# where the shape's rolling hills would not get off the plain before they had to come back.
+ONE_HILL = {"hills": [1.0, 0.0, 0.0, 0.0], "climb": 2.0}
 LEVEL_SPECIALS = {
     # The first level opens on two girls crossing near the spawn.
-    0: {"intro": "girls"},
+    0: dict(ONE_HILL, intro="girls"),
+    1: dict(ONE_HILL),
     # The helicopter carries the car from the spawn 110 m down a long straight road.
-    2: {"intro": "helicopter", "straight": 5, "min_segments": 9, "start_s": 150.0},
+    2: dict(ONE_HILL, intro="helicopter", straight=5, min_segments=9, start_s=150.0),
 }
 
 
@@ -508,6 +514,13 @@ class Line:
         return at
 
 
+def joint_reach(turn):
+    """Metres a road piece reaches past its end into the next piece when the road turns `turn`
+    degrees there: two straight pieces meeting at an angle open a wedge on the outside of the bend,
+    BANK_HALF x sin(turn) long at the shoulder's edge, and each piece covers half of it."""
+    return 0.3 + 0.5 * BANK_HALF * math.tan(math.radians(turn))
+
+
 def make_headings(rng, index, segments, max_turn, turns):
     """Headings per segment: the course shape's turn pattern after the straight run-up, each turn
     varied a little, and the last two segments straight for the finish."""
@@ -533,7 +546,8 @@ def make_heights(rng, index, segments, hills):
     t = index / (LEVEL_COUNT - 1)
     straight = special(index, "straight")
     summit = 8.5 + 7.0 * t
-    step = 1.5 + 1.1 * t  # metres per 40 m: 3.8 % on level 1, 6.5 % on level 30
+    step = special(index, "climb") or 1.5 + 1.1 * t  # metres per 40 m: 3.8 % on level 1, 6.5 % on level 30
+    hills = special(index, "hills") or hills
     keys = [0.0] * (segments + 1)
     h, k_target = 0.0, 0
     for k in range(straight + 1, segments - 1):
@@ -664,7 +678,12 @@ class Level:
         children = [self.ground_obj, obj("Roads", children=self.groups.pop("Roads"))]
         children.append(obj("SpawnPoint", position=(0, SPAWN_HEIGHT, 0)))
         course = self.racing_line()
-        children.append(obj("Course", components=comps(comp("CourseLine", points=course, speed_kmh=self.speed_kmh))))
+        # The racing line for the autopilot, and the road's own middle for the game's recovery, which
+        # puts a car back on the road (not on the racing line's swerves round the hurdles).
+        road = [r3([x, y, z]) for (x, z), y in zip(self.line.points, self.line.heights)]
+        children.append(obj("Course", components=comps(
+            comp("CourseLine", points=course, speed_kmh=self.speed_kmh),
+            comp("RoadLine", points=road, half_width=ROAD_WIDTH / 2, edge=BANK_HALF))))
         children.append(self.finish_obj)
         children.append(self.bounds_obj)
         intro = special(self.index, "intro")
@@ -710,15 +729,23 @@ class Level:
             y0, y1 = line.heights[j], line.heights[j + 1]
             pitch = -math.degrees(math.atan2(y1 - y0, PIECE))
             pieces.append((j, line.points[j], y0, pitch, h, line.rolls[j], PIECE))
-        for j, (x, z), y, pitch, h, roll, length in pieces:
-            size = length + 0.6
+        for k, ((j, (x, z), y, pitch, h, roll, length)) in enumerate(pieces):
+            # Each end reaches past the joint into its neighbour: 0.3 m, and on a bend half the wedge
+            # that opens between two straight pieces at the shoulder's edge, so no gap shows there.
+            turn_back = abs(h - pieces[k - 1][4]) if k > 0 else 0.0
+            turn_front = abs(pieces[k + 1][4] - h) if k + 1 < len(pieces) else 0.0
+            back, front = joint_reach(turn_back), joint_reach(turn_front)
+            size = length + back + front
+            mid = (length + front - back) / 2
             low = min(line.heights[max(j, 0)], line.heights[max(j, 0) + 1]) if j >= 0 else 0.0
             edge_drop = low - BANK_HALF * math.sin(math.radians(abs(roll)))
-            parts = [obj("Surface", position=(0, 0.02, -0.3), components=mesh(
-                "road", (ROAD_WIDTH, 1, size), colour=road_colour, shadows=False))]
+            # One road mesh for every piece (one instanced batch), stretched to the piece's reach.
+            surface_mesh = length + 0.6
+            parts = [obj("Surface", position=(0, 0.02, -back), scale=(1, 1, size / surface_mesh) if abs(size - surface_mesh) > 1e-3 else None,
+                         components=mesh("road", (ROAD_WIDTH, 1, surface_mesh), colour=road_colour, shadows=False))]
             if j in self.bridge_pieces:
                 depth = 1.0
-                parts.append(obj("Deck", position=(0, -depth / 2, length / 2), scale=(2 * BANK_HALF - 1.0, depth, size),
+                parts.append(obj("Deck", position=(0, -depth / 2, mid), scale=(2 * BANK_HALF - 1.0, depth, size),
                                  components=comps(*mesh("box", (1, 1, 1), colour=[0.55, 0.53, 0.5, 1]),
                                                   box_collider((1, 1, 1)), surface("road"))))
                 if j % 2 == 0:
@@ -728,7 +755,7 @@ class Level:
                                              *mesh("box", (1, 1, 1), colour=[0.6, 0.58, 0.55, 1]), box_collider((1, 1, 1)))))
             else:
                 depth = max(line.heights[max(j, 0)], line.heights[max(j, 0) + 1] if j >= 0 else 0.0) + 2.5
-                parts.append(obj("Bank", position=(0, -depth / 2, length / 2), scale=(2 * BANK_HALF, depth, size),
+                parts.append(obj("Bank", position=(0, -depth / 2, mid), scale=(2 * BANK_HALF, depth, size),
                                  components=comps(*mesh("box", (1, 1, 1), colour=bank_colour),
                                                   box_collider((1, 1, 1)), surface("road"))))
             if j in self.bridge_pieces or edge_drop >= RAIL_HEIGHT:
@@ -737,7 +764,7 @@ class Level:
                 kind = "Wall" if turning and j not in self.bridge_pieces else "Rail"
                 w, hgt, colour = (0.6, 1.1, [0.72, 0.7, 0.66, 1]) if kind == "Wall" else (0.25, 0.8, [0.8, 0.82, 0.85, 1])
                 for side in (-1, 1):
-                    parts.append(obj(kind + ("L" if side < 0 else "R"), position=(side * (BANK_HALF - 0.4), hgt / 2, length / 2),
+                    parts.append(obj(kind + ("L" if side < 0 else "R"), position=(side * (BANK_HALF - 0.4), hgt / 2, mid),
                                      scale=(w, hgt, size), components=comps(
                                          *mesh("box", (1, 1, 1), colour=colour), box_collider((1, 1, 1)))))
             self.add("Roads", obj("Road%d" % (j + 1), position=(x, y, z), euler=(pitch, h, roll), children=parts))
