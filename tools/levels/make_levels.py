@@ -999,13 +999,26 @@ class Level:
                 continue
             self.take(s, reach)
             side = self.rng.choice((-1, 1))
-            # On a bend, the outside: where a car that does not steer ends up.
+            # On a bend, the outside; and wherever a car that is never steered comes by off the
+            # middle, its side of the road (it may be on the inside early in a bend, or still on the
+            # side the last bend threw it to).
             turn = self.line.piece_headings[min(self.line.piece_at(s) + 1, len(self.line.piece_headings) - 1)] - \
                 self.line.piece_headings[max(self.line.piece_at(s) - 1, 0)]
             if abs(turn) > 1.0:
                 side = -1 if turn > 0 else 1
+            lane = self.unsteered_lane(s)
+            if lane is not None and abs(lane) > 1.0:
+                side = 1 if lane > 0 else -1
             last = k == count - 1
-            if i >= 2 and (last or (u > 0.4 and self.rng.random() < 0.3 + 0.6 * t)):
+            if i >= 2 and last:
+                # The last, a gate: blocks from both edges of the road leaving its middle open, where
+                # the racing line runs straight through. It goes where a car that is never steered
+                # comes by well off the middle, so only a car that is driven gets through.
+                s = max((s + dd for dd in (0, 4, -4, 8, -8)), key=lambda c: min(abs(self.unsteered_lane(c) or 0.0), 2.0))
+                pieces = [self.place_on("Hurdles", "roadblock", "RoadBlock", s + 0.6 * (d > 4), side * d)
+                          for side in (-1, 1) for d in self.GATE_BLOCKS]
+                continue
+            if i >= 2 and (u > 0.4 and self.rng.random() < 0.3 + 0.6 * t):
                 # Two blocks from the middle of the road to its outer shoulder.
                 pieces = [self.place_on("Hurdles", "roadblock", "RoadBlock", s, side * 2.0),
                           self.place_on("Hurdles", "roadblock", "RoadBlock", s + 0.6, side * 4.9)]
@@ -1013,6 +1026,49 @@ class Level:
                 pieces = [self.place_on("Hurdles", "hurdle", "Hurdle", s + self.rng.uniform(-0.6, 0.6), side * d)
                           for d in (1.0, 2.4, 3.8)[:2 + (t > 0.3)]]
             self.swerves.append((s, -side * 2.8, pieces))
+
+    GATE_BLOCKS = (3.3, 6.1)  # metres from the middle of the blocks of a gate: 3.8 m open between them
+
+    UNSTEERED_STEP = 0.5   # metres along the road per step of the model below
+    UNSTEERED_WALL = 6.0   # metres from the middle of a car held off by a barrier
+    UNSTEERED_LANE = 3.5   # metres from the middle at most, where the recovery puts a car back
+    UNSTEERED_BACK = 4.0   # metres behind where it left the road
+
+    def unsteered_lane(self, s):
+        """Metres right of the middle at which a car that is never steered first comes by distance s,
+        or None when it never gets there. The model: full throttle straight on from the spawn; where
+        the road turns away, the car keeps straight and drifts across it, scrapes along a barrier
+        where the road has one, and where it leaves the road (beyond the shoulders) the game's
+        recovery puts it back where it left, on its side of the road and facing along the road."""
+        if not hasattr(self, "_unsteered"):
+            self._unsteered = self.model_unsteered()
+        return self._unsteered.get(int(s))
+
+    def model_unsteered(self):
+        line, step = self.line, self.UNSTEERED_STEP
+        first = {}
+        s, d, heading = 0.0, 0.0, line.piece_headings[0]
+        last_reset = -1.0
+        end = self.finish_s
+        for _ in range(int(20 * end / step)):
+            if s >= end:
+                break
+            first.setdefault(int(s), d)
+            j = line.piece_at(s)
+            road = line.piece_headings[j]
+            d += step * math.tan(math.radians(max(-80.0, min(80.0, heading - road))))
+            s += step
+            if abs(d) > self.UNSTEERED_WALL and line.piece_at(s) in self.high_pieces:
+                d = math.copysign(self.UNSTEERED_WALL, d)
+                heading = line.piece_headings[line.piece_at(s)]
+            elif abs(d) > BANK_HALF:
+                back = max(0.0, s - self.UNSTEERED_BACK)
+                if back <= last_reset + 0.5:
+                    break  # put back where it leaves the road again: it gets no further
+                last_reset = s = back
+                d = math.copysign(self.UNSTEERED_LANE, d)
+                heading = line.piece_headings[line.piece_at(s)]
+        return first
 
     def swerve_wide(self):
         """Metres either side of a swerve's middle where the racing line is 1.2 m or more off the
