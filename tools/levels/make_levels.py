@@ -55,6 +55,7 @@ BANK_MAX = 4.0       # degrees of bank at the sharpest bend
 BANK_PER_DEGREE = 1.0  # degrees of bank per degree of turn per piece
 BANK_STEP = 0.8      # degrees the bank changes from one piece to the next
 RAIL_HEIGHT = 1.2    # a road this high above the ground beside it gets barriers
+SURFACE_OVERHANG = 0.3  # metres the road's surface reaches past its embankment at each end
 
 # The level clock (Timer1) is one object of the gameplay scene with a time limit per level index;
 # the levels themselves carry none.
@@ -746,9 +747,14 @@ class Level:
             mid = (length + front - back) / 2
             low = min(line.heights[max(j, 0)], line.heights[max(j, 0) + 1]) if j >= 0 else 0.0
             edge_drop = low - BANK_HALF * math.sin(math.radians(abs(roll)))
-            # One road mesh for every piece (one instanced batch), stretched to the piece's reach.
+            # One road mesh for every piece (one instanced batch), stretched to reach SURFACE_OVERHANG
+            # further than the embankment at both ends. Where the next piece lies a little lower (a
+            # crest, a change of bank), this piece's embankment ends above that piece's road, and its
+            # end face would show as a thin line across the road; the overhanging surface covers it.
             surface_mesh = length + 0.6
-            parts = [obj("Surface", position=(0, 0.02, -back), scale=(1, 1, size / surface_mesh) if abs(size - surface_mesh) > 1e-3 else None,
+            surface_size = size + 2 * SURFACE_OVERHANG
+            parts = [obj("Surface", position=(0, 0.02, -back - SURFACE_OVERHANG),
+                         scale=(1, 1, surface_size / surface_mesh) if abs(surface_size - surface_mesh) > 1e-3 else None,
                          components=mesh("road", (ROAD_WIDTH, 1, surface_mesh), colour=road_colour, shadows=False))]
             if j in self.bridge_pieces:
                 depth = 1.0
