@@ -1027,7 +1027,7 @@ class Level:
                 # The last, a gate: blocks from both edges of the road leaving its middle open, where
                 # the racing line runs straight through. It goes where a car that is never steered
                 # comes by well off the middle, so only a car that is driven gets through.
-                s = max((s + dd for dd in (0, 4, -4, 8, -8)), key=lambda c: min(abs(self.unsteered_lane(c) or 0.0), 2.0))
+                s = max((s + dd for dd in sorted(range(-24, 25, 2), key=abs)), key=self.gate_score)
                 pieces = [self.place_on("Hurdles", "roadblock", "RoadBlock", s + 0.6 * (d > 4), side * d)
                           for side in (-1, 1) for d in self.GATE_BLOCKS]
                 continue
@@ -1041,6 +1041,12 @@ class Level:
             self.swerves.append((s, -side * 2.8, pieces))
 
     GATE_BLOCKS = (3.3, 6.1)  # metres from the middle of the blocks of a gate: 3.8 m open between them
+
+    def gate_score(self, s):
+        """How surely a car that is never steered meets a gate at s: the nearest it comes to the
+        middle of the road over 10 m either side (a car crossing the road there might slip through
+        the opening), up to 4 m."""
+        return min(min(abs(self.unsteered_lane(x) or 0.0) for x in range(int(s) - 10, int(s) + 11, 2)), 4.0)
 
     UNSTEERED_STEP = 0.5   # metres along the road per step of the model below
     UNSTEERED_WALL = 6.0   # metres from the middle of a car held off by a barrier
