@@ -131,6 +131,12 @@ std::vector<Vec3> RoadLine::world_points() const {
     return out;
 }
 
+void RoadLine::on_start() {
+    if (points.size() < 2)
+        spdlog::warn("{}: points: a road needs two points at least, found {}; a car is put back on the course line",
+                     describe(), points.size());
+}
+
 const RoadLine* CarRecovery::active_road() const {
     for (auto* r : engine().find_components<RoadLine>())
         if (r->is_active_and_enabled() && r->points.size() >= 2) return r;

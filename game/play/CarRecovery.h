@@ -33,6 +33,8 @@ public:
     float edge = 7.6f;        // m either side of the middle that are road or shoulder: "on the road"
 
     std::vector<engine::Vec3> world_points() const;
+
+    void on_start() override;
 };
 
 class CarRecovery : public engine::Component {
