@@ -287,6 +287,12 @@ COIN_SPARKLE = {"preset": "sparks", "looping": False, "duration": 0.6, "emission
                                      {"time": 1, "colour": [1, 0.65, 0.1, 0]}]}
 
 
+def water_trigger_box(size):
+    """The trigger of open water (a stream, the sea): from under the surface to 2.4 m above it, since
+    a car in it rides on the bed beneath and its sensor sits well above the surface."""
+    return (size[0], 3.0, size[1]), (0, 0.9, 0), True
+
+
 def setpiece_prefabs():
     p = {}
     # Hurdles: light bodies the car knocks aside; each hit costs health by the tag's strength.
@@ -834,7 +840,7 @@ class Level:
                               components=comps(
                                   *mesh("plane", (44, 1, SEGMENT - 8), colour=[0.2, 0.45, 0.75, 1], material="water",
                                         shadows=False),
-                                  box_collider((44, 2, SEGMENT - 8), center=(0, -0.6, 0), trigger=True))))
+                                  box_collider(*water_trigger_box((44, SEGMENT - 8))))))
         self.take(s, SEGMENT / 2)
 
     def ground(self):
@@ -904,7 +910,7 @@ class Level:
         w, d = shore - far, (z1 - z0) + 600.0
         self.add("Water", obj("Sea", tag="water", position=((shore + far) / 2, 0.04, (z0 + z1) / 2), components=comps(
             *mesh("plane", (w, 1, d), colour=colour, material="water", shadows=False),
-            box_collider((w, 2, d), center=(0, -0.6, 0), trigger=True))))
+            box_collider(*water_trigger_box((w, d))))))
         return shore
 
     def finish(self):
