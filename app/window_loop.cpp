@@ -148,14 +148,17 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         return 1;
     }
     spdlog::info("window: {}", window->gl_description());
+    startup_mark("window and GL context");
     glm::ivec2 pixels = window->drawable_size();
     auto renderer = render::GlRenderer::create(pixels.x, pixels.y, error);
     if (!renderer) {
         spdlog::error("no renderer: {}", error);
         return 1;
     }
+    startup_mark("renderer's shaders and buffers");
     auto imgui = render::ImGuiLayer::create(*window, error, fonts.get());
     if (!imgui) spdlog::warn("no UI layer ({}); drawing the scene only", error);
+    startup_mark("UI layer and font atlas");
 
     render::RenderSystem render_system(*renderer, imgui.get());
     engine.add_subsystem(render_system);
@@ -189,6 +192,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (imgui) imgui->set_display_size({static_cast<float>(points.x), static_cast<float>(points.y)});
     };
     apply_size();
+    if (!options.first_scene.empty() && !game.start_scene(options.first_scene)) return 2;
 
     // The display's refresh rate (60 when it does not say) caps the loop where vsync does not.
     SDL_DisplayMode mode{};
@@ -288,6 +292,10 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (!first_frame_logged && render_system.frames_rendered() > 0) {
             // On the monotonic clock, so that first_frame_bench can time it from the launch.
             first_frame_logged = true;
+            startup_mark("first frame on screen");
+            // Only now: SDL's sound start-up would hold the window back, and is not meant to run
+            // beside its video start-up.
+            game.start_sound_device();
             spdlog::info("window: first frame on screen at {:.4f} s (monotonic), {:.0f} ms into the frame loop",
                          std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                          seconds_since(start) * 1000.0);
