@@ -318,14 +318,15 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
             // On the monotonic clock, so that first_frame_bench can time it from the launch.
             first_frame_logged = true;
             startup_mark("first frame on screen");
-            // Only now: SDL's sound start-up would hold the window back, and is not meant to run
-            // beside its video start-up.
-            game.start_sound_device();
             first_second.start(Clock::now());
             spdlog::info("window: first frame on screen at {:.4f} s (monotonic), {:.0f} ms into the frame loop",
                          std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                          seconds_since(start) * 1000.0);
         }
+        // Only once something is on screen (the game's first frame, or an ad that holds it): SDL's
+        // sound start-up would hold the window back, and is not meant to run beside its video
+        // start-up. Once opened, this is a no-op.
+        game.start_sound_device();
         std::this_thread::sleep_until(pacer.frame_done(Clock::now()));
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);
