@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <spdlog/spdlog.h>
@@ -59,7 +60,13 @@ namespace app {
 void startup_mark(std::string_view phase) {
     using Clock = std::chrono::steady_clock;
     static const Clock::time_point began = Clock::now();
-    spdlog::debug("start-up: {} at {:.1f} ms", phase, std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+    // The calling thread's processor time too: on a busy machine the wait grows with it.
+    rusage used{};
+    getrusage(RUSAGE_THREAD, &used);
+    const double cpu_ms = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3 +
+                          (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3;
+    spdlog::debug("start-up: {} at {:.1f} ms ({:.1f} ms of processor time)", phase,
+                  std::chrono::duration<double, std::milli>(Clock::now() - began).count(), cpu_ms);
 }
 
 std::filesystem::path GameApp::default_content_dir() {
