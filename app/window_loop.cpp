@@ -215,7 +215,10 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (imgui) imgui->set_display_size({static_cast<float>(points.x), static_cast<float>(points.y)});
     };
     apply_size();
-    if (!options.first_scene.empty() && !game.start_scene(options.first_scene)) return 2;
+    if (!options.first_scene.empty() && !game.start_scene(options.first_scene)) {
+        engine.remove_subsystem(render_system);  // it goes with this function
+        return 2;
+    }
 
     // The display's refresh rate (60 when it does not say) caps the loop where vsync does not.
     SDL_DisplayMode mode{};
