@@ -110,7 +110,13 @@ void DrawPlanner::collect(const FrameData& frame, const MeshRegistry& meshes, co
         const glm::vec3 centre = glm::vec3(item.model * glm::vec4(b.centre(), 1.0f));
         const float scale = std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
                                       glm::length(glm::vec3(item.model[2]))});
-        if (!sphere_visible(planes, centre, b.radius() * scale)) {
+        const float radius = b.radius() * scale;
+        bool visible = sphere_visible(planes, centre, radius);
+        if (visible && !shadow_pass && plan.depth_clamp) {
+            const float distance = glm::length(centre - frame.camera.position);
+            if (distance - radius > frame.camera.far_plane && radius < far_min_size * distance) visible = false;
+        }
+        if (!visible) {
             if (!shadow_pass) ++plan.stats.culled;
             continue;
         }
@@ -149,11 +155,20 @@ void DrawPlanner::build(const FrameData& frame, const MeshRegistry& meshes, floa
     plan.main.clear();
     plan.shadow.clear();
     plan.particle_order.clear();
+    plan.depth_clamp = false;
     plan.stats = RenderStats{};
 
     plan.view = frame.camera.view();
     plan.projection = frame.camera.projection(aspect);
-    collect(frame, meshes, plan.projection * plan.view, false, plan, plan.main);
+    const bool fog_full_at_far = frame.fog.end > frame.fog.start && frame.fog.end <= frame.camera.far_plane;
+    plan.depth_clamp = fog_full_at_far;
+    if (fog_full_at_far) {
+        Camera reach = frame.camera;
+        reach.far_plane = frame.camera.far_plane * far_reach;
+        collect(frame, meshes, reach.projection(aspect) * plan.view, false, plan, plan.main);
+    } else {
+        collect(frame, meshes, plan.projection * plan.view, false, plan, plan.main);
+    }
     if (frame.light.shadows) {
         plan.light_view_projection = fit_shadow_box(frame.camera, frame.light, aspect, shadow_texels_);
         collect(frame, meshes, plan.light_view_projection, true, plan, plan.shadow);

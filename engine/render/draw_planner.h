@@ -35,6 +35,10 @@ struct DrawPlan {
     std::vector<Batch> main;  // opaque kinds first, water last
     std::vector<Batch> shadow;
     std::vector<std::uint32_t> particle_order;  // back to front
+    // Large shapes past the far plane (the skyline) are drawn whole, with their depth clamped to the
+    // far plane, instead of being sliced by it: only where the fog is full there, so nothing shows
+    // but their fogged outline and the order among them does not matter.
+    bool depth_clamp = false;
     RenderStats stats;
 };
 
@@ -44,6 +48,11 @@ public:
     // gets 1024, a quarter of the memory and of the shadow pass's fill, where both are the CPU's.
     static constexpr int shadow_map_size = 2048;
     static constexpr int software_shadow_map_size = 1024;
+    // Past the far plane (fog full, see DrawPlan::depth_clamp) a shape is drawn only if it is at least
+    // this wide for its distance (about 1.2 degrees across: a hill or a tower, not a tree), and no
+    // further than this many times the far plane.
+    static constexpr float far_min_size = 0.01f;
+    static constexpr float far_reach = 4.0f;
     int shadow_map_texels() const { return shadow_texels_; }
     void set_shadow_map_texels(int texels) { shadow_texels_ = texels; }
 

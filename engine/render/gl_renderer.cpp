@@ -221,7 +221,14 @@ void GlRenderer::render(const FrameData& frame) {
     glClearColor(cc.r, cc.g, cc.b, cc.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_sky(frame);
+#if !HR_GLES
+    // Desktop GL only; on GLES (no depth clamp in the core) the skyline is sliced at the far plane.
+    if (plan_.depth_clamp) glEnable(GL_DEPTH_CLAMP);
+#endif
     draw_meshes(frame);
+#if !HR_GLES
+    glDisable(GL_DEPTH_CLAMP);
+#endif
     draw_trails(frame);
     draw_particles(frame);
 

@@ -76,6 +76,27 @@ TEST_F(Planning, MeshKindAndSubmeshSplitBatches) {
     EXPECT_EQ(plan.shadow.size(), 4u);
 }
 
+// Past the far plane, where the fog is full, a hill or a tower on the skyline is drawn whole (its
+// depth clamped) rather than sliced by the plane; small things there and anything much further are not.
+TEST_F(Planning, PastTheFarPlaneInFullFogOnlyLargeShapesAreDrawn) {
+    auto big = [&](glm::vec3 at) {
+        DrawItem d = item(box, at);
+        d.model = glm::scale(d.model, glm::vec3(40.0f));
+        return d;
+    };
+    frame.fog.start = 50.0f;
+    frame.fog.end = 150.0f;  // full before the far plane (200 m)
+    frame.items = {big({0, 0, 400}), item(box, {0, 0, 400}), big({0, 0, 1000}), item(box, {0, 0, 100})};
+    renderer.render(frame);
+    EXPECT_TRUE(renderer.last_plan().depth_clamp);
+    EXPECT_EQ(renderer.stats().instances, 2) << "the near box and the big one just past the far plane";
+
+    frame.fog.end = 300.0f;  // the fog is not full at the far plane: nothing past it is drawn
+    renderer.render(frame);
+    EXPECT_FALSE(renderer.last_plan().depth_clamp);
+    EXPECT_EQ(renderer.stats().instances, 1);
+}
+
 TEST_F(Planning, ItemsOutOfViewAreCulledNotDrawn) {
     frame.items = {item(box, {0, 0, 10}), item(box, {0, 0, -10}), item(box, {0, 0, 500}), item(box, {100, 0, 10}),
                    item(box, {0, 0, 0.05f})};
