@@ -143,6 +143,7 @@ void Object::set_parent(Object* parent, bool keep_world_pose) {
 
 void Object::mark_pose_dirty() {
     world_dirty_ = true;
+    inverse_dirty_ = true;
     ++pose_stamp_;
     for (Object* c : children_) c->mark_pose_dirty();
 }
@@ -193,15 +194,23 @@ void Object::set_rotation(const Quat& q) {
     mark_pose_dirty();
 }
 
+// Physics writes every moving body back this way each step: one pass over the children, not two.
 void Object::set_pose(const Vec3& p, const Quat& q) {
-    set_rotation(q);
-    set_position(p);
+    local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+    local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
+    mark_pose_dirty();
 }
 
 Vec3 Object::transform_point(const Vec3& local) const { return Vec3(world_matrix() * Vec4(local, 1.0f)); }
 
+// The inverse is kept until the pose changes: children placed in a parent that stands still (a
+// level's set pieces, written back by physics each step) reuse it.
 Vec3 Object::inverse_transform_point(const Vec3& world) const {
-    return Vec3(glm::inverse(world_matrix()) * Vec4(world, 1.0f));
+    if (inverse_dirty_) {
+        inverse_world_ = glm::inverse(world_matrix());
+        inverse_dirty_ = false;
+    }
+    return Vec3(inverse_world_ * Vec4(world, 1.0f));
 }
 
 void Object::translate(const Vec3& delta, bool world_space) {

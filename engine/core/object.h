@@ -193,6 +193,8 @@ private:
     Vec3 local_scale_{1.0f};
     mutable Mat4 world_{1.0f};
     mutable bool world_dirty_ = true;
+    mutable Mat4 inverse_world_{1.0f};
+    mutable bool inverse_dirty_ = true;
     uint64_t pose_stamp_ = 1;
 };
 

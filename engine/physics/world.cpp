@@ -128,6 +128,48 @@ struct BodySlot {
     }
 };
 
+// Bullet's world with two per-step walks cut down to the bodies that can take part. A course holds
+// hundreds of static boxes; Bullet would visit every one of them each step only to skip it:
+// - the kinematic-state save looks at moving bodies only (a kinematic body is always among them:
+//   World re-adds a body whenever its motion type changes);
+// - bounding boxes are refreshed for awake bodies only, which are the moving bodies and the static
+//   ones World has woken for a step (Bullet never wakes a static body by itself), in the order of
+//   Bullet's own object list, so the broadphase tree grows exactly as before.
+class SteppedWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    // Static bodies woken for the coming step (World keeps the list; it may hold stale or repeated entries).
+    std::vector<btCollisionObject*> woken;
+
+    void saveKinematicState(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(dt);
+        }
+    }
+
+    void updateAabbs() override {
+        awake_.clear();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->isActive()) awake_.push_back(m_nonStaticRigidBodies[i]);
+        for (btCollisionObject* o : woken) {
+            const int at = o->getWorldArrayIndex();
+            if (o->isActive() && at >= 0 && at < m_collisionObjects.size() && m_collisionObjects[at] == o)
+                awake_.push_back(o);
+        }
+        std::sort(awake_.begin(), awake_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        awake_.erase(std::unique(awake_.begin(), awake_.end()), awake_.end());
+        for (btCollisionObject* o : awake_) updateSingleAabb(o);
+    }
+
+private:
+    std::vector<btCollisionObject*> awake_;
+};
+
 }  // namespace
 
 struct World::Impl {
@@ -135,7 +177,7 @@ struct World::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    SteppedWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
 
     std::vector<BodySlot> slots;  // slot 0 is never used, so a zeroed BodyId is invalid
@@ -203,12 +245,22 @@ struct World::Impl {
         woken_statics.push_back(BodyId{static_cast<uint32_t>(s.rb->getUserIndex()), s.generation});
     }
 
+    // The woken static bodies still in the world, for SteppedWorld's box refresh.
+    void list_woken() {
+        world.woken.clear();
+        for (const BodyId id : woken_statics) {
+            BodySlot* s = get(id);
+            if (s && s->enabled) world.woken.push_back(s->rb.get());
+        }
+    }
+
     void settle_statics() {
         for (const BodyId id : woken_statics) {
             BodySlot* s = get(id);
             if (s && s->enabled && s->motion() == Motion::fixed) s->rb->forceActivationState(ISLAND_SLEEPING);
         }
         woken_statics.clear();
+        world.woken.clear();
     }
 
     bool both_inactive(const PairKey& k) const {
@@ -944,6 +996,7 @@ const std::vector<ContactEvent>& World::step(float dt) {
         s.prev_velocity = rb->getLinearVelocity();
     }
 
+    w.list_woken();
     w.world.stepSimulation(dt, 0, dt);
 
     for (int i = 0; i < moving.size(); ++i) {
