@@ -23,7 +23,17 @@ ComponentRefBase::ComponentRefBase(Component* c) : life_(c ? c->life() : nullptr
 Object::Object(Engine& engine, std::string name, uint64_t id)
     : engine_(&engine), name_(std::move(name)), id_(id), life_(std::make_shared<ObjectLife>(ObjectLife{this})) {}
 
-Object::~Object() { life_->object = nullptr; }
+Object::~Object() {
+    life_->object = nullptr;
+    set_move_list(nullptr);
+}
+
+void Object::set_move_list(std::shared_ptr<MoveList> list) {
+    if (move_list_ == list) return;
+    if (move_list_ && on_move_list_) std::erase(move_list_->objects, this);
+    move_list_ = std::move(list);
+    on_move_list_ = false;
+}
 
 std::string Object::path() const {
     std::vector<const Object*> chain;
@@ -145,6 +155,7 @@ void Object::mark_pose_dirty() {
     world_dirty_ = true;
     inverse_dirty_ = true;
     ++pose_stamp_;
+    note_moved();
     for (Object* c : children_) c->mark_pose_dirty();
 }
 
