@@ -217,12 +217,15 @@ struct PhysicsSystem::State {
         return ref;
     }
 
-    // The entry is looked at every step from now on.
+    // The entry is looked at every step from now on. `followed` stays in the order of `entries`:
+    // a new entry is the last one.
     void follow(Entry& e) {
         if (e.followed) return;
         e.followed = true;
         followed.push_back(&e);
+        std::inplace_merge(followed.begin(), followed.end() - 1, followed.end(), by_index);
     }
+    static bool by_index(const Entry* a, const Entry* b) { return a->index < b->index; }
 
     void remove_entry(Entry& e) {
         // The object may be gone already (it left the list itself then).
@@ -232,7 +235,13 @@ struct PhysicsSystem::State {
         const size_t i = e.index;
         if (i + 1 != entries.size()) {
             std::swap(entries[i], entries.back());
-            entries[i]->index = i;
+            Entry& moved_in = *entries[i];
+            moved_in.index = i;
+            if (moved_in.followed) {
+                // It was last in `followed` too; it takes its new place there.
+                followed.pop_back();
+                followed.insert(std::lower_bound(followed.begin(), followed.end(), &moved_in, by_index), &moved_in);
+            }
         }
         entries.pop_back();
     }
@@ -522,8 +531,10 @@ struct PhysicsSystem::State {
             if (Entry* e = entry_of(*o)) work.push_back(e);
         }
         moved->objects.clear();
+        std::sort(work.begin(), work.end(), by_index);
+        const auto middle = static_cast<std::ptrdiff_t>(work.size());
         work.insert(work.end(), followed.begin(), followed.end());
-        std::sort(work.begin(), work.end(), [](const Entry* a, const Entry* b) { return a->index < b->index; });
+        std::inplace_merge(work.begin(), work.begin() + middle, work.end(), by_index);
         work.erase(std::unique(work.begin(), work.end()), work.end());
         for (size_t w = 0; w < work.size(); ++w) {
             Entry& e = *work[w];
@@ -577,9 +588,9 @@ struct PhysicsSystem::State {
         }
     }
 
-    // After a step: moving bodies put their objects where they are.
+    // After a step: moving bodies put their objects where they are (all of them are followed).
     void write_back() {
-        for (const auto& ptr : entries) {
+        for (Entry* ptr : followed) {
             Entry& e = *ptr;
             if (!(e.rb || e.external)) continue;
             const BodyId main = e.parts[0].id;
