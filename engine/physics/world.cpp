@@ -11,6 +11,7 @@
 
 #include "engine/physics/bullet_bridge.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 namespace engine::physics {
@@ -128,6 +129,50 @@ struct BodySlot {
     }
 };
 
+// Bullet's island pass numbers every object of the world each step, though only moving bodies ever
+// join an island: the same numbering over the moving bodies alone, taken in the world's own order,
+// so islands and their solving order come out as before. A static body keeps the marks Bullet's
+// pass would give it each step (World gives them when it adds the body).
+class MovingIslands : public btSimulationIslandManager {
+public:
+    explicit MovingIslands(btAlignedObjectArray<btRigidBody*>& moving) : moving_(moving) {}
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        order_.clear();
+        for (int i = 0; i < moving_.size(); ++i) order_.push_back(moving_[i]);
+        std::sort(order_.begin(), order_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        int index = 0;
+        for (btCollisionObject* o : order_) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(btScalar(1.));
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld*) override {
+        int index = 0;
+        for (btCollisionObject* o : order_) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
+        }
+    }
+
+private:
+    btAlignedObjectArray<btRigidBody*>& moving_;
+    std::vector<btCollisionObject*> order_;
+};
+
 // Bullet's world with two per-step walks cut down to the bodies that can take part. A course holds
 // hundreds of static boxes; Bullet would visit every one of them each step only to skip it:
 // - the kinematic-state save looks at moving bodies only (a kinematic body is always among them:
@@ -137,7 +182,14 @@ struct BodySlot {
 //   Bullet's own object list, so the broadphase tree grows exactly as before.
 class SteppedWorld : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    SteppedWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                 btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+        // The base made its own island manager, which it frees through the virtual destructor.
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+        m_islandManager = new (btAlignedAlloc(sizeof(MovingIslands), 16)) MovingIslands(m_nonStaticRigidBodies);
+    }
 
     // Static bodies woken for the coming step (World keeps the list; it may hold stale or repeated entries).
     std::vector<btCollisionObject*> woken;
@@ -232,6 +284,10 @@ struct World::Impl {
     int mask_of(const BodySlot& s) const { return static_cast<int>(layer_masks[s.layer]); }
 
     void add_to_world(BodySlot& s) {
+        // What Bullet's island pass gives a body outside the islands (see MovingIslands).
+        s.rb->setIslandTag(-1);
+        s.rb->setCompanionId(-2);
+        s.rb->setHitFraction(btScalar(1.));
         world.addRigidBody(s.rb.get(), group_of(s), mask_of(s));
         wake_static(s);
     }
