@@ -1,6 +1,8 @@
 // The set pieces as a phone would run them, minus drawing:
 // - the frame in which a 500-triangle prop shatters (one piece object, collider and body per
-//   triangle, all made in that frame), and the frames while its pieces fly;
+//   triangle, all made in that frame), and the frames while its pieces fly, in wall time and in
+//   the main thread's CPU time (steadier on a busy machine); compare builds with
+//   --benchmark_filter=Shatter --benchmark_repetitions=5 and the medians of the counters;
 // - the frame cost of the level with the most set pieces, driven by the autopilot, against the same
 //   level with its "Extras" group switched off;
 // - ten minutes of game time after the car has entered the barrel truck's zone twice: live objects
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,26 @@ double percentile(std::vector<double> v, double q) {
     return v[i];
 }
 
+// A frame's cost as the main thread's CPU time: on a machine shared with other jobs, wall time
+// also counts the time the thread waited for a core.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct FrameCost {
+    double wall_ms = 0.0;
+    double cpu_ms = 0.0;
+};
+
+FrameCost costed_frame(engine::Engine& e) {
+    const double c0 = thread_cpu_ms();
+    const auto t0 = Clock::now();
+    e.run_headless_frame();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), thread_cpu_ms() - c0};
+}
+
 double timed_frame(engine::Engine& e) {
     const auto t0 = Clock::now();
     e.run_headless_frame();
@@ -58,7 +81,7 @@ void BM_Shatter500Triangles(benchmark::State& state) {
     engine::Engine& e = game.engine();
     ground(e);
     engine::render::MeshData mesh = engine::render::mesh_builder::plane({5.0f, 2.0f}, 25, 10);
-    std::vector<double> shatter_ms, flying_ms;
+    std::vector<double> shatter_ms, shatter_cpu_ms, flying_ms, flying_cpu_ms;
     size_t pieces = 0;
     int asleep = 0;
     for (auto _ : state) {
@@ -71,11 +94,17 @@ void BM_Shatter500Triangles(benchmark::State& state) {
         prop.add_component<game::TriangleExplosion>().shater = true;
         const size_t before = e.object_count();
         prop.set_active(true);  // shatters in the next frame, once its one-frame wait is over
-        shatter_ms.push_back(timed_frame(e));
+        const FrameCost shatter = costed_frame(e);
+        shatter_ms.push_back(shatter.wall_ms);
+        shatter_cpu_ms.push_back(shatter.cpu_ms);
         pieces = e.object_count() - before;
-        state.SetIterationTime(shatter_ms.back() / 1e3);
+        state.SetIterationTime(shatter.wall_ms / 1e3);
         // The pieces fly for 5 to 10 s; time the first 5 s of it, then let the rest go.
-        for (int f = 0; f < 300; ++f) flying_ms.push_back(timed_frame(e));
+        for (int f = 0; f < 300; ++f) {
+            const FrameCost c = costed_frame(e);
+            flying_ms.push_back(c.wall_ms);
+            flying_cpu_ms.push_back(c.cpu_ms);
+        }
         // Pieces that have come to rest sleep and cost no physics step.
         asleep = 0;
         for (auto* rb : e.find_components<engine::physics::Rigidbody>()) asleep += rb->is_sleeping();
@@ -85,8 +114,11 @@ void BM_Shatter500Triangles(benchmark::State& state) {
     state.counters["asleep_after_5s"] = asleep;
     state.counters["shatter_median_ms"] = percentile(shatter_ms, 0.5);
     state.counters["shatter_max_ms"] = *std::max_element(shatter_ms.begin(), shatter_ms.end());
+    state.counters["shatter_cpu_median_ms"] = percentile(shatter_cpu_ms, 0.5);
     state.counters["flying_median_ms"] = percentile(flying_ms, 0.5);
     state.counters["flying_p99_ms"] = percentile(flying_ms, 0.99);
+    state.counters["flying_cpu_median_ms"] = percentile(flying_cpu_ms, 0.5);
+    state.counters["flying_cpu_p99_ms"] = percentile(flying_cpu_ms, 0.99);
 }
 BENCHMARK(BM_Shatter500Triangles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

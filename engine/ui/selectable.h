@@ -23,7 +23,8 @@ public:
     Vec4 pressed_colour{0.78f, 0.78f, 0.78f, 1.0f};
     Vec4 disabled_colour{0.5f, 0.5f, 0.5f, 0.55f};  // greyed and see-through: plainly not pressable
     // Where keyboard and gamepad focus starts when this element's screen shows, instead of the
-    // element nearest the top-left (which on most screens is the back button).
+    // element nearest the top-left (which on most screens is the back button). A marked element
+    // takes the focus as soon as it shows, unless the pointer is in use.
     bool focus_first = false;
 
     void set_interactable(bool value) { interactable = value; }

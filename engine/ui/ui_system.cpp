@@ -221,8 +221,11 @@ void UiSystem::focus_first_on_show(const UiLayout& layout) {
     if (candidates.empty()) return;
     const UiElement* e = layout.find(candidates.front().selectable->object());
     const Canvas* canvas = e ? layout.canvases()[e->canvas].canvas : nullptr;
-    if (!canvas || !canvas->focus_on_show) return;
-    set_focus(starting_point(candidates)->selectable);
+    // A screen that marks its first button takes the focus there as it shows, on any canvas: the
+    // finish panel's Next answers the first Enter. Otherwise only a canvas that asks for it.
+    const auto start = starting_point(candidates);
+    if (!start->selectable->focus_first && (!canvas || !canvas->focus_on_show)) return;
+    set_focus(start->selectable);
 }
 
 void UiSystem::dispatch_back(const UiLayout& layout) {

@@ -1,6 +1,6 @@
 // All pieces of one explosion are made in one frame, so a prop of many triangles costs one long
-// frame: the effect is meant for low-poly props. Pieces keep the prop's position and rotation but
-// not its scale.
+// frame: the effect is meant for low-poly props. Each piece keeps the prop's rotation but not its
+// scale, and stands where its triangle was on the unscaled prop.
 #include "game/setpieces/TriangleExplosion.h"
 
 #include <string>
@@ -15,6 +15,7 @@
 
 namespace game {
 
+using engine::physics::BoxCollider;
 using engine::physics::Collider;
 using engine::physics::Rigidbody;
 using engine::render::MeshFilter;
@@ -47,10 +48,17 @@ engine::Routine TriangleExplosion::SplitMesh(bool destroy) {
         for (size_t s = 0; s < engine::render::submesh_count(mesh); ++s) {
             const auto& list = engine::render::submesh_triangles(mesh, s);
             for (size_t i = 0; i + 2 < list.size(); i += 3) {
+                // The piece stands on its own triangle: its mesh is moved so that the box around it
+                // (and so its centre of mass) sits on the piece's origin. It spins about itself and
+                // rests flat, and its collider is a plain box rather than one held off-centre.
+                engine::render::MeshData piece_mesh =
+                    engine::render::triangle_piece(mesh, list[i], list[i + 1], list[i + 2]);
+                const engine::Vec3 middle = piece_mesh.bounds().centre();
+                for (engine::Vec3& p : piece_mesh.positions) p -= middle;
                 engine::Object& piece = engine::render::spawn_mesh_piece(
-                    engine(), "Triangle " + std::to_string(i / 3),
-                    engine::render::triangle_piece(mesh, list[i], list[i + 1], list[i + 2]), at, facing,
-                    {renderer}, "Particle", 1.0f, 0.02f, k_piece_sleep_after);
+                    engine(), "Triangle " + std::to_string(i / 3), std::move(piece_mesh), at + facing * middle,
+                    facing, {renderer}, "Particle", 1.0f, 0.02f, k_piece_sleep_after);
+                piece.get_component<BoxCollider>()->center = engine::Vec3(0.0f);
                 const engine::Vec3 centre =
                     at + engine::Vec3(random.range(-0.5f, 0.5f), random.range(0.0f, 0.5f), random.range(-0.5f, 0.5f));
                 const int strength = random.range(k_strength_min, k_strength_end);

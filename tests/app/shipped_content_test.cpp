@@ -6,6 +6,7 @@
 
 #include "app/game_app.h"
 #include "engine/core/log.h"
+#include "engine/fx/particle_system.h"
 #include "engine/io/content_error.h"
 
 namespace {
@@ -54,6 +55,10 @@ TEST(ShippedContent, EveryPrefabInstantiates) {
         SCOPED_TRACE(name);
         try {
             engine::Object& o = game.loader().instantiate(name);
+            // An effect with no preset draws the engine's bare default, a lasting plume of big
+            // white discs: every shipped one starts from a named look.
+            for (const auto* ps : o.get_components_in_children<engine::fx::ParticleSystem>(true))
+                EXPECT_FALSE(ps->settings.preset.empty()) << ps->object().name() << ": its effect names no preset";
             game.engine().destroy(o);
             game.frame();
             ++count;

@@ -273,6 +273,13 @@ def helicopter_parts(colour=None, rotor=None):
             model_part("TailRotor", "helicopter:tail_rotor")]
 
 
+# A picked-up coin: one short burst of gold sparks, not a lasting plume.
+COIN_SPARKLE = {"preset": "sparks", "looping": False, "duration": 0.6, "emission_rate": 0,
+                "bursts": [{"time": 0, "count": 24}], "lifetime": 0.5, "start_speed": 4.5,
+                "colour_over_life": [{"time": 0, "colour": [1, 0.9, 0.3, 1]},
+                                     {"time": 1, "colour": [1, 0.65, 0.1, 0]}]}
+
+
 def setpiece_prefabs():
     p = {}
     # Hurdles: light bodies the car knocks aside; each hit costs health by the tag's strength.
@@ -293,7 +300,7 @@ def setpiece_prefabs():
         comp("Rigidbody", mass=200.0),
         box_collider((0.8, 1.2, 0.8), center=(0, 0.6, 0))),
         children=[obj("Flames", position=(0, 1.3, 0), components=comps(
-            comp("ParticleSystem", play_on_awake=True)))])
+            comp("ParticleSystem", settings={"preset": "fire"}, play_on_awake=True)))])
     # Fall blast: a trigger under an overhang of loose rock; entering it is a blast.
     p["fall_blast"] = obj("FallBlast", tag="fallblast", components=comps(
         box_collider((6, 3, 6), center=(0, 1.5, 0), trigger=True)),
@@ -315,7 +322,7 @@ def setpiece_prefabs():
     p["fire_zone"] = obj("FireZone", components=comps(
         comp("fireon"), box_collider((ROAD_WIDTH, 3, 3), center=(0, 1.5, 0), trigger=True)),
         children=[obj("Flames" + s, position=(x, 0.1, 0), components=comps(
-            comp("ParticleSystem", play_on_awake=True))) for s, x in (("L", -ROAD_WIDTH / 2 - 0.8),
+            comp("ParticleSystem", settings={"preset": "fire"}, play_on_awake=True))) for s, x in (("L", -ROAD_WIDTH / 2 - 0.8),
                                                                          ("R", ROAD_WIDTH / 2 + 0.8))] +
         [obj("Mark", position=(0, 0.03, 0), components=mesh("box", (ROAD_WIDTH, 0.02, 3),
                                                              colour=[1.0, 0.35, 0.05, 1], material="emissive"))])
@@ -351,7 +358,7 @@ def setpiece_prefabs():
             *mesh("cylinder", (0.9, 0.12, 0.9), colour=GOLD, material="emissive", shadows=False),
             rotation_comp(180.0, 2, "Rotationobj")), children=[spark((0.45, 0, 0))]),
                   obj("CoinBurst", active=False, position=(0, 1.1, 0), components=comps(
-                      comp("ParticleSystem", play_on_awake=True)))])
+                      comp("ParticleSystem", settings=COIN_SPARKLE, play_on_awake=True)))])
     # The arch stays; its trigger counts once and switches itself off. The trigger's object is the
     # respawn pose, 5 m past the arch, with its box back under the arch: a car resumed there after a
     # respawn starts past the box instead of passing the checkpoint again. "Entry" marks the box.
