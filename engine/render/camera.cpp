@@ -7,17 +7,21 @@
 
 namespace engine::render {
 
+// The world is left-handed: a camera looks along its local +Z with +X to its right, as `look_at`
+// builds it, the cars steer and the courses are laid. The view and projection keep that: +X is
+// drawn on the right. (A right-handed pair draws the whole world mirrored, so a right turn of the
+// wheel swings the car left on screen.)
 glm::mat4 Camera::view() const {
     const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
     const glm::vec3 up = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
-    return glm::lookAt(position, position + forward, up);
+    return glm::lookAtLH(position, position + forward, up);
 }
 
 glm::mat4 Camera::projection(float aspect) const {
     const float fov = glm::radians(glm::clamp(fov_y_degrees, 1.0f, 179.0f));
     const float n = std::max(near_plane, 1e-4f);
     const float f = std::max(far_plane, n * 1.001f);
-    return glm::perspective(fov, aspect > 0.0f ? aspect : 1.0f, n, f);
+    return glm::perspectiveLH_NO(fov, aspect > 0.0f ? aspect : 1.0f, n, f);
 }
 
 void Camera::look_at(const glm::vec3& target, const glm::vec3& up) {

@@ -28,6 +28,7 @@ void register_play_types(engine::TypeRegistry& types) {
     engine::register_types<
         GameController,
         CarRecovery,
+        RoadLine,
         DrivingHud,
         PlayerController,
         ParkingInOutChecker,

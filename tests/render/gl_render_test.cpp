@@ -119,6 +119,30 @@ TEST_F(GlScene, KnownSceneReadsBackSkyGroundAndRedBox) {
     renderer_->release(box);
 }
 
+// The world is left-handed: a camera looking along +Z has +X on its right, and so does the
+// picture. Drawn mirrored, a car steered right swings left on screen.
+TEST_F(GlScene, WhatLiesToTheCamerasRightIsDrawnOnTheRight) {
+    const MeshId ground = renderer_->upload(mb::plane({400.0f, 400.0f}, 4, 4));
+    const MeshId box = renderer_->upload(mb::box({2.0f, 2.0f, 2.0f}));
+    FrameData frame = known_scene(ground, box);
+    frame.camera.position = {0.0f, 2.0f, -8.0f};
+    frame.camera.look_at({0.0f, 1.0f, 0.0f});
+    frame.items[1].model = glm::translate(glm::mat4(1.0f), {3.0f, 1.0f, 0.0f});
+    ASSERT_GT((frame.camera.rotation * glm::vec3(1.0f, 0.0f, 0.0f)).x, 0.99f) << "the camera's right is +X";
+    renderer_->render(frame);
+    const std::vector<std::uint8_t> px = target_->read_pixels();
+    // The box spans about 62-74 % of the width, in the middle rows; the mirror place on the left.
+    const int x0 = width * 64 / 100, x1 = width * 72 / 100;
+    const glm::vec3 right = average(px, x0, height / 2 - 6, x1, height / 2 + 6);
+    const glm::vec3 left = average(px, width - x1, height / 2 - 6, width - x0, height / 2 + 6);
+    SCOPED_TRACE(::testing::Message() << "left " << left.r << "," << left.g << "," << left.b << " right " << right.r
+                                      << "," << right.g << "," << right.b);
+    EXPECT_GT(right.r, right.g + 0.25f);  // the red box, to the right
+    EXPECT_LT(left.r, left.g + 0.1f);     // no red on the left
+    renderer_->release(ground);
+    renderer_->release(box);
+}
+
 TEST_F(GlScene, ShadowDarkensTheGroundBehindTheBox) {
     const MeshId ground = renderer_->upload(mb::plane({400.0f, 400.0f}, 4, 4));
     const MeshId box = renderer_->upload(mb::box({2.0f, 2.0f, 2.0f}));

@@ -55,6 +55,7 @@ BANK_MAX = 4.0       # degrees of bank at the sharpest bend
 BANK_PER_DEGREE = 1.0  # degrees of bank per degree of turn per piece
 BANK_STEP = 0.8      # degrees the bank changes from one piece to the next
 RAIL_HEIGHT = 1.2    # a road this high above the ground beside it gets barriers
+SURFACE_OVERHANG = 0.3  # metres the road's surface reaches past its embankment at each end
 
 # The level clock (Timer1) is one object of the gameplay scene with a time limit per level index;
 # the levels themselves carry none.
@@ -66,12 +67,18 @@ LEVEL_DEFAULTS = {
     "straight": 2,           # segments run straight from the spawn before the first bend
     "min_segments": 0,       # at least this many 40 m segments
     "start_s": 30.0,         # metres of line kept free of pieces after the spawn
+    "hills": None,           # heights the line climbs or falls towards (shares of the summit): the shape's
+    "climb": None,           # metres per 40 m segment the line climbs or falls at most (None: by the level)
 }
+# The first three courses are short: one gentle hill up to the summit and back down (5 % at most),
+# where the shape's rolling hills would not get off the plain before they had to come back.
+ONE_HILL = {"hills": [1.0, 0.0, 0.0, 0.0], "climb": 2.0}
 LEVEL_SPECIALS = {
     # The first level opens on two girls crossing near the spawn.
-    0: {"intro": "girls"},
+    0: dict(ONE_HILL, intro="girls"),
+    1: dict(ONE_HILL),
     # The helicopter carries the car from the spawn 110 m down a long straight road.
-    2: {"intro": "helicopter", "straight": 5, "min_segments": 9, "start_s": 150.0},
+    2: dict(ONE_HILL, intro="helicopter", straight=5, min_segments=9, start_s=150.0),
 }
 
 
@@ -515,6 +522,13 @@ class Line:
         return at
 
 
+def joint_reach(turn):
+    """Metres a road piece reaches past its end into the next piece when the road turns `turn`
+    degrees there: two straight pieces meeting at an angle open a wedge on the outside of the bend,
+    BANK_HALF x sin(turn) long at the shoulder's edge, and each piece covers half of it."""
+    return 0.3 + 0.5 * BANK_HALF * math.tan(math.radians(turn))
+
+
 def make_headings(rng, index, segments, max_turn, turns):
     """Headings per segment: the course shape's turn pattern after the straight run-up, each turn
     varied a little, and the last two segments straight for the finish."""
@@ -540,7 +554,8 @@ def make_heights(rng, index, segments, hills):
     t = index / (LEVEL_COUNT - 1)
     straight = special(index, "straight")
     summit = 8.5 + 7.0 * t
-    step = 1.5 + 1.1 * t  # metres per 40 m: 3.8 % on level 1, 6.5 % on level 30
+    step = special(index, "climb") or 1.5 + 1.1 * t  # metres per 40 m: 3.8 % on level 1, 6.5 % on level 30
+    hills = special(index, "hills") or hills
     keys = [0.0] * (segments + 1)
     h, k_target = 0.0, 0
     for k in range(straight + 1, segments - 1):
@@ -671,7 +686,12 @@ class Level:
         children = [self.ground_obj, obj("Roads", children=self.groups.pop("Roads"))]
         children.append(obj("SpawnPoint", position=(0, SPAWN_HEIGHT, 0)))
         course = self.racing_line()
-        children.append(obj("Course", components=comps(comp("CourseLine", points=course, speed_kmh=self.speed_kmh))))
+        # The racing line for the autopilot, and the road's own middle for the game's recovery, which
+        # puts a car back on the road (not on the racing line's swerves round the hurdles).
+        road = [r3([x, y, z]) for (x, z), y in zip(self.line.points, self.line.heights)]
+        children.append(obj("Course", components=comps(
+            comp("CourseLine", points=course, speed_kmh=self.speed_kmh),
+            comp("RoadLine", points=road, half_width=ROAD_WIDTH / 2, edge=BANK_HALF))))
         children.append(self.finish_obj)
         children.append(self.bounds_obj)
         intro = special(self.index, "intro")
@@ -717,15 +737,28 @@ class Level:
             y0, y1 = line.heights[j], line.heights[j + 1]
             pitch = -math.degrees(math.atan2(y1 - y0, PIECE))
             pieces.append((j, line.points[j], y0, pitch, h, line.rolls[j], PIECE))
-        for j, (x, z), y, pitch, h, roll, length in pieces:
-            size = length + 0.6
+        for k, ((j, (x, z), y, pitch, h, roll, length)) in enumerate(pieces):
+            # Each end reaches past the joint into its neighbour: 0.3 m, and on a bend half the wedge
+            # that opens between two straight pieces at the shoulder's edge, so no gap shows there.
+            turn_back = abs(h - pieces[k - 1][4]) if k > 0 else 0.0
+            turn_front = abs(pieces[k + 1][4] - h) if k + 1 < len(pieces) else 0.0
+            back, front = joint_reach(turn_back), joint_reach(turn_front)
+            size = length + back + front
+            mid = (length + front - back) / 2
             low = min(line.heights[max(j, 0)], line.heights[max(j, 0) + 1]) if j >= 0 else 0.0
             edge_drop = low - BANK_HALF * math.sin(math.radians(abs(roll)))
-            parts = [obj("Surface", position=(0, 0.02, -0.3), components=mesh(
-                "road", (ROAD_WIDTH, 1, size), colour=road_colour, shadows=False))]
+            # One road mesh for every piece (one instanced batch), stretched to reach SURFACE_OVERHANG
+            # further than the embankment at both ends. Where the next piece lies a little lower (a
+            # crest, a change of bank), this piece's embankment ends above that piece's road, and its
+            # end face would show as a thin line across the road; the overhanging surface covers it.
+            surface_mesh = length + 0.6
+            surface_size = size + 2 * SURFACE_OVERHANG
+            parts = [obj("Surface", position=(0, 0.02, -back - SURFACE_OVERHANG),
+                         scale=(1, 1, surface_size / surface_mesh) if abs(surface_size - surface_mesh) > 1e-3 else None,
+                         components=mesh("road", (ROAD_WIDTH, 1, surface_mesh), colour=road_colour, shadows=False))]
             if j in self.bridge_pieces:
                 depth = 1.0
-                parts.append(obj("Deck", position=(0, -depth / 2, length / 2), scale=(2 * BANK_HALF - 1.0, depth, size),
+                parts.append(obj("Deck", position=(0, -depth / 2, mid), scale=(2 * BANK_HALF - 1.0, depth, size),
                                  components=comps(*mesh("box", (1, 1, 1), colour=[0.55, 0.53, 0.5, 1]),
                                                   box_collider((1, 1, 1)), surface("road"))))
                 if j % 2 == 0:
@@ -735,7 +768,7 @@ class Level:
                                              *mesh("box", (1, 1, 1), colour=[0.6, 0.58, 0.55, 1]), box_collider((1, 1, 1)))))
             else:
                 depth = max(line.heights[max(j, 0)], line.heights[max(j, 0) + 1] if j >= 0 else 0.0) + 2.5
-                parts.append(obj("Bank", position=(0, -depth / 2, length / 2), scale=(2 * BANK_HALF, depth, size),
+                parts.append(obj("Bank", position=(0, -depth / 2, mid), scale=(2 * BANK_HALF, depth, size),
                                  components=comps(*mesh("box", (1, 1, 1), colour=bank_colour),
                                                   box_collider((1, 1, 1)), surface("road"))))
             if j in self.bridge_pieces or edge_drop >= RAIL_HEIGHT:
@@ -744,7 +777,7 @@ class Level:
                 kind = "Wall" if turning and j not in self.bridge_pieces else "Rail"
                 w, hgt, colour = (0.6, 1.1, [0.72, 0.7, 0.66, 1]) if kind == "Wall" else (0.25, 0.8, [0.8, 0.82, 0.85, 1])
                 for side in (-1, 1):
-                    parts.append(obj(kind + ("L" if side < 0 else "R"), position=(side * (BANK_HALF - 0.4), hgt / 2, length / 2),
+                    parts.append(obj(kind + ("L" if side < 0 else "R"), position=(side * (BANK_HALF - 0.4), hgt / 2, mid),
                                      scale=(w, hgt, size), components=comps(
                                          *mesh("box", (1, 1, 1), colour=colour), box_collider((1, 1, 1)))))
             self.add("Roads", obj("Road%d" % (j + 1), position=(x, y, z), euler=(pitch, h, roll), children=parts))
@@ -979,13 +1012,26 @@ class Level:
                 continue
             self.take(s, reach)
             side = self.rng.choice((-1, 1))
-            # On a bend, the outside: where a car that does not steer ends up.
+            # On a bend, the outside; and wherever a car that is never steered comes by off the
+            # middle, its side of the road (it may be on the inside early in a bend, or still on the
+            # side the last bend threw it to).
             turn = self.line.piece_headings[min(self.line.piece_at(s) + 1, len(self.line.piece_headings) - 1)] - \
                 self.line.piece_headings[max(self.line.piece_at(s) - 1, 0)]
             if abs(turn) > 1.0:
                 side = -1 if turn > 0 else 1
+            lane = self.unsteered_lane(s)
+            if lane is not None and abs(lane) > 1.0:
+                side = 1 if lane > 0 else -1
             last = k == count - 1
-            if i >= 2 and (last or (u > 0.4 and self.rng.random() < 0.3 + 0.6 * t)):
+            if i >= 2 and last:
+                # The last, a gate: blocks from both edges of the road leaving its middle open, where
+                # the racing line runs straight through. It goes where a car that is never steered
+                # comes by well off the middle, so only a car that is driven gets through.
+                s = max((s + dd for dd in sorted(range(-24, 25, 2), key=abs)), key=self.gate_score)
+                pieces = [self.place_on("Hurdles", "roadblock", "RoadBlock", s + 0.6 * (d > 4), side * d)
+                          for side in (-1, 1) for d in self.GATE_BLOCKS]
+                continue
+            if i >= 2 and (u > 0.4 and self.rng.random() < 0.3 + 0.6 * t):
                 # Two blocks from the middle of the road to its outer shoulder.
                 pieces = [self.place_on("Hurdles", "roadblock", "RoadBlock", s, side * 2.0),
                           self.place_on("Hurdles", "roadblock", "RoadBlock", s + 0.6, side * 4.9)]
@@ -993,6 +1039,55 @@ class Level:
                 pieces = [self.place_on("Hurdles", "hurdle", "Hurdle", s + self.rng.uniform(-0.6, 0.6), side * d)
                           for d in (1.0, 2.4, 3.8)[:2 + (t > 0.3)]]
             self.swerves.append((s, -side * 2.8, pieces))
+
+    GATE_BLOCKS = (3.3, 6.1)  # metres from the middle of the blocks of a gate: 3.8 m open between them
+
+    def gate_score(self, s):
+        """How surely a car that is never steered meets a gate at s: the nearest it comes to the
+        middle of the road over 10 m either side (a car crossing the road there might slip through
+        the opening), up to 4 m."""
+        return min(min(abs(self.unsteered_lane(x) or 0.0) for x in range(int(s) - 10, int(s) + 11, 2)), 4.0)
+
+    UNSTEERED_STEP = 0.5   # metres along the road per step of the model below
+    UNSTEERED_WALL = 6.0   # metres from the middle of a car held off by a barrier
+    UNSTEERED_LANE = 3.5   # metres from the middle at most, where the recovery puts a car back
+    UNSTEERED_BACK = 4.0   # metres behind where it left the road
+
+    def unsteered_lane(self, s):
+        """Metres right of the middle at which a car that is never steered first comes by distance s,
+        or None when it never gets there. The model: full throttle straight on from the spawn; where
+        the road turns away, the car keeps straight and drifts across it, scrapes along a barrier
+        where the road has one, and where it leaves the road (beyond the shoulders) the game's
+        recovery puts it back where it left, on its side of the road and facing along the road."""
+        if not hasattr(self, "_unsteered"):
+            self._unsteered = self.model_unsteered()
+        return self._unsteered.get(int(s))
+
+    def model_unsteered(self):
+        line, step = self.line, self.UNSTEERED_STEP
+        first = {}
+        s, d, heading = 0.0, 0.0, line.piece_headings[0]
+        last_reset = -1.0
+        end = self.finish_s
+        for _ in range(int(20 * end / step)):
+            if s >= end:
+                break
+            first.setdefault(int(s), d)
+            j = line.piece_at(s)
+            road = line.piece_headings[j]
+            d += step * math.tan(math.radians(max(-80.0, min(80.0, heading - road))))
+            s += step
+            if abs(d) > self.UNSTEERED_WALL and line.piece_at(s) in self.high_pieces:
+                d = math.copysign(self.UNSTEERED_WALL, d)
+                heading = line.piece_headings[line.piece_at(s)]
+            elif abs(d) > BANK_HALF:
+                back = max(0.0, s - self.UNSTEERED_BACK)
+                if back <= last_reset + 0.5:
+                    break  # put back where it leaves the road again: it gets no further
+                last_reset = s = back
+                d = math.copysign(self.UNSTEERED_LANE, d)
+                heading = line.piece_headings[line.piece_at(s)]
+        return first
 
     def swerve_wide(self):
         """Metres either side of a swerve's middle where the racing line is 1.2 m or more off the
