@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <tuple>
 
 #include <spdlog/spdlog.h>
@@ -248,6 +249,7 @@ struct World::Impl {
     std::vector<Touch> scratch_touches;
     std::vector<PairKey> scratch_next;
     std::vector<PairKey> scratch_carried;
+    std::vector<PairKey> scratch_merged;
     std::vector<BodyId> woken_statics;
     std::vector<ContactEvent> events;
     std::vector<const btCollisionObject*> ray_candidates;  // reused so rays do not allocate
@@ -385,9 +387,11 @@ struct World::Impl {
             if (both_inactive(k)) scratch_carried.push_back(k);
         }
         if (scratch_carried.empty()) return;
-        const auto middle = static_cast<std::ptrdiff_t>(current.size());
-        current.insert(current.end(), scratch_carried.begin(), scratch_carried.end());
-        std::inplace_merge(current.begin(), current.begin() + middle, current.end());
+        // Merged through a kept buffer: std::inplace_merge would allocate one every step.
+        scratch_merged.clear();
+        std::merge(current.begin(), current.end(), scratch_carried.begin(), scratch_carried.end(),
+                   std::back_inserter(scratch_merged));
+        current.swap(scratch_merged);
     }
     void compute_events();
     void add_collision_event(const PairKey& key, const btPersistentManifold& m);
