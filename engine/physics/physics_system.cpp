@@ -833,6 +833,15 @@ std::optional<SceneRayHit> PhysicsSystem::raycast(const Vec3& origin, const Vec3
     return out;
 }
 
+void PhysicsSystem::raycast_distances(std::span<const Vec3> origins, const Vec3& direction, float max_distance,
+                                      uint32_t layer_mask, std::span<std::optional<float>> distances) const {
+    state_->sync_bodies();
+    std::vector<std::optional<RayHit>> hits(origins.size());
+    world_->raycast_bundle(origins, direction, max_distance, layer_mask, hits);
+    for (size_t i = 0; i < distances.size(); ++i)
+        distances[i] = i < hits.size() && hits[i] ? std::optional<float>(hits[i]->distance) : std::nullopt;
+}
+
 void PhysicsSystem::set_layers_collide(int a, int b, bool collide) { world_->set_layers_collide(a, b, collide); }
 
 Pose PhysicsSystem::render_pose(const Object& object) const {

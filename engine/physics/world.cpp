@@ -253,6 +253,7 @@ struct World::Impl {
     std::vector<BodyId> woken_statics;
     std::vector<ContactEvent> events;
     std::vector<const btCollisionObject*> ray_candidates;  // reused so rays do not allocate
+    std::vector<const btDbvtNode*> ray_leaves;
     double last_step_ms = 0.0;
 
     Impl() {
@@ -917,6 +918,7 @@ namespace {
 // Bodies whose bounding boxes the ray crosses, in the broadphase's own (deterministic) order.
 struct RayCandidates : btBroadphaseRayCallback {
     std::vector<const btCollisionObject*>& out;
+    std::vector<const btDbvtNode*>* leaves = nullptr;  // their broadphase leaves, when asked for
 
     RayCandidates(const btVector3& from, const btVector3& to, std::vector<const btCollisionObject*>& o) : out(o) {
         btVector3 dir = to - from;
@@ -929,6 +931,7 @@ struct RayCandidates : btBroadphaseRayCallback {
     }
     bool process(const btBroadphaseProxy* proxy) override {
         out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (leaves) leaves->push_back(static_cast<const btDbvtProxy*>(proxy)->leaf);
         return true;
     }
 };
@@ -1006,6 +1009,28 @@ void ray_shape(const btCollisionShape* shape, const btTransform& t, const btVect
     }
 }
 
+void test_candidate(const btCollisionObject* obj, const btVector3& from, const btVector3& to, uint32_t layer_mask,
+                    std::span<const BodyId> ignore, RayBest& best) {
+    if (!obj->hasContactResponse()) return;
+    const btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
+    if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & layer_mask)) return;
+    const auto slot = static_cast<uint32_t>(obj->getUserIndex());
+    if (std::any_of(ignore.begin(), ignore.end(), [&](const BodyId& id) { return id.slot == slot; })) return;
+    ray_shape(obj->getCollisionShape(), obj->getWorldTransform(), from, to, obj, best);
+}
+
+std::optional<RayHit> hit_of(const World::Impl& w, const RayBest& best, const glm::vec3& origin, const glm::vec3& dir,
+                             float max_distance) {
+    if (!best.object) return std::nullopt;
+    RayHit hit;
+    hit.body = w.id_of(best.object);
+    hit.user_id = w.slots[hit.body.slot].user_id;
+    hit.distance = best.fraction * max_distance;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = glm::normalize(to_glm(best.normal));
+    return hit;
+}
+
 }  // namespace
 
 // Bullet's own ray test runs boxes through a convex cast that misses or lands centimetres off on large
@@ -1023,22 +1048,54 @@ std::optional<RayHit> World::raycast(const glm::vec3& origin, const glm::vec3& d
     RayCandidates collect(from, to, candidates);
     impl_->broadphase.rayTest(from, to, collect);
     RayBest best;
-    for (const btCollisionObject* obj : candidates) {
-        if (!obj->hasContactResponse()) continue;
-        const btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
-        if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & layer_mask)) continue;
-        const auto slot = static_cast<uint32_t>(obj->getUserIndex());
-        if (std::any_of(ignore.begin(), ignore.end(), [&](const BodyId& id) { return id.slot == slot; })) continue;
-        ray_shape(obj->getCollisionShape(), obj->getWorldTransform(), from, to, obj, best);
+    for (const btCollisionObject* obj : candidates) test_candidate(obj, from, to, layer_mask, ignore, best);
+    return hit_of(*impl_, best, origin, dir, max_distance);
+}
+
+void World::raycast_bundle(std::span<const glm::vec3> origins, const glm::vec3& direction, float max_distance,
+                           uint32_t layer_mask, std::span<std::optional<RayHit>> hits) const {
+    const size_t n = std::min(origins.size(), hits.size());
+    for (size_t i = 0; i < n; ++i) hits[i].reset();
+    const float len = glm::length(direction);
+    if (n == 0 || !finite(len) || len < 1e-9f || !finite(max_distance) || max_distance <= 0.0f) return;
+    const glm::vec3 dir = direction / len;
+    // One broadphase walk for a box swept from the first origin that holds every origin; each
+    // ray then takes, in the walk's order, the leaves its own walk would have reached.
+    size_t first = n;
+    glm::vec3 lo(0.0f), hi(0.0f);
+    for (size_t i = 0; i < n; ++i) {
+        if (!finite(origins[i])) continue;
+        if (first == n) first = i;
+        lo = glm::min(lo, origins[i] - origins[first]);
+        hi = glm::max(hi, origins[i] - origins[first]);
     }
-    if (!best.object) return std::nullopt;
-    RayHit hit;
-    hit.body = impl_->id_of(best.object);
-    hit.user_id = impl_->slots[hit.body.slot].user_id;
-    hit.distance = best.fraction * max_distance;
-    hit.point = origin + dir * hit.distance;
-    hit.normal = glm::normalize(to_glm(best.normal));
-    return hit;
+    if (first == n) return;
+    const glm::vec3 slack(1e-3f + 1e-5f * max_distance);
+    std::vector<const btCollisionObject*>& candidates = impl_->ray_candidates;
+    std::vector<const btDbvtNode*>& leaves = impl_->ray_leaves;
+    candidates.clear();
+    leaves.clear();
+    const btVector3 wide_from = to_bt(origins[first]);
+    RayCandidates collect(wide_from, to_bt(origins[first] + dir * max_distance), candidates);
+    collect.leaves = &leaves;
+    impl_->broadphase.rayTest(wide_from, to_bt(origins[first] + dir * max_distance), collect, to_bt(lo - slack),
+                              to_bt(hi + slack));
+    for (size_t i = 0; i < n; ++i) {
+        if (!finite(origins[i])) continue;
+        const btVector3 from = to_bt(origins[i]);
+        const btVector3 to = to_bt(origins[i] + dir * max_distance);
+        std::vector<const btCollisionObject*> none;
+        const RayCandidates own(from, to, none);  // this ray's own walk parameters
+        RayBest best;
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            // The test Bullet's walk makes at a leaf (its parents hold it, so they pass too).
+            const btVector3 bounds[2] = {leaves[k]->volume.Mins(), leaves[k]->volume.Maxs()};
+            btScalar tmin = 1;
+            if (!btRayAabb2(from, own.m_rayDirectionInverse, own.m_signs, bounds, tmin, 0, own.m_lambda_max)) continue;
+            test_candidate(candidates[k], from, to, layer_mask, {}, best);
+        }
+        hits[i] = hit_of(*impl_, best, origins[i], dir, max_distance);
+    }
 }
 
 const std::vector<ContactEvent>& World::step(float dt) {

@@ -88,6 +88,12 @@ public:
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
                                   uint32_t layer_mask = kAllLayers, std::span<const BodyId> ignore = {}) const;
 
+    // raycast() from each origin along one direction and length, for rays that start near each
+    // other (a camera's clearance ring): one walk of the broadphase serves them all. hits[i] is
+    // exactly what raycast(origins[i], ...) would give.
+    void raycast_bundle(std::span<const glm::vec3> origins, const glm::vec3& direction, float max_distance,
+                        uint32_t layer_mask, std::span<std::optional<RayHit>> hits) const;
+
     WorldStats stats() const;
 
     struct Impl;
