@@ -1054,36 +1054,60 @@ std::optional<RayHit> World::raycast(const glm::vec3& origin, const glm::vec3& d
 
 void World::raycast_bundle(std::span<const glm::vec3> origins, const glm::vec3& direction, float max_distance,
                            uint32_t layer_mask, std::span<std::optional<RayHit>> hits) const {
-    const size_t n = std::min(origins.size(), hits.size());
+    std::vector<RayRequest> rays(origins.size());
+    for (size_t i = 0; i < rays.size(); ++i) rays[i] = RayRequest{origins[i], direction, max_distance};
+    raycast_bundle(rays, layer_mask, {}, hits);
+}
+
+void World::raycast_bundle(std::span<const RayRequest> rays, uint32_t layer_mask, std::span<const BodyId> ignore,
+                           std::span<std::optional<RayHit>> hits) const {
+    const size_t n = std::min(rays.size(), hits.size());
     for (size_t i = 0; i < n; ++i) hits[i].reset();
-    const float len = glm::length(direction);
-    if (n == 0 || !finite(len) || len < 1e-9f || !finite(max_distance) || max_distance <= 0.0f) return;
-    const glm::vec3 dir = direction / len;
-    // One broadphase walk for a box swept from the first origin that holds every origin; each
-    // ray then takes, in the walk's order, the leaves its own walk would have reached.
+    // Each ray as raycast() would set it up; the unusable ones stay without a hit.
+    struct Ray {
+        glm::vec3 origin, dir;
+        float length;
+        bool usable;
+    };
+    std::vector<Ray> set(n);
     size_t first = n;
-    glm::vec3 lo(0.0f), hi(0.0f);
     for (size_t i = 0; i < n; ++i) {
-        if (!finite(origins[i])) continue;
+        const RayRequest& r = rays[i];
+        const float len = glm::length(r.direction);
+        set[i].usable = finite(r.origin) && finite(len) && len >= 1e-9f && finite(r.max_distance) && r.max_distance > 0.0f;
+        if (!set[i].usable) continue;
+        set[i] = Ray{r.origin, r.direction / len, r.max_distance, true};
         if (first == n) first = i;
-        lo = glm::min(lo, origins[i] - origins[first]);
-        hi = glm::max(hi, origins[i] - origins[first]);
     }
     if (first == n) return;
-    const glm::vec3 slack(1e-3f + 1e-5f * max_distance);
+    // One broadphase walk along the first ray, for a box swept along it that holds every other ray
+    // (their start and end points relative to the first ray's at the same distance); each ray then
+    // takes, in the walk's order, the leaves its own walk would have reached.
+    const Ray& lead = set[first];
+    glm::vec3 lo(0.0f), hi(0.0f);
+    float reach = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        if (!set[i].usable) continue;
+        const glm::vec3 start = set[i].origin - lead.origin;
+        const glm::vec3 end = start + set[i].length * (set[i].dir - lead.dir);
+        lo = glm::min(lo, glm::min(start, end));
+        hi = glm::max(hi, glm::max(start, end));
+        reach = std::max(reach, set[i].length);
+    }
+    const glm::vec3 slack(1e-3f + 1e-5f * reach);
     std::vector<const btCollisionObject*>& candidates = impl_->ray_candidates;
     std::vector<const btDbvtNode*>& leaves = impl_->ray_leaves;
     candidates.clear();
     leaves.clear();
-    const btVector3 wide_from = to_bt(origins[first]);
-    RayCandidates collect(wide_from, to_bt(origins[first] + dir * max_distance), candidates);
+    const btVector3 wide_from = to_bt(lead.origin);
+    const btVector3 wide_to = to_bt(lead.origin + lead.dir * (reach + slack.x));
+    RayCandidates collect(wide_from, wide_to, candidates);
     collect.leaves = &leaves;
-    impl_->broadphase.rayTest(wide_from, to_bt(origins[first] + dir * max_distance), collect, to_bt(lo - slack),
-                              to_bt(hi + slack));
+    impl_->broadphase.rayTest(wide_from, wide_to, collect, to_bt(lo - slack), to_bt(hi + slack));
     for (size_t i = 0; i < n; ++i) {
-        if (!finite(origins[i])) continue;
-        const btVector3 from = to_bt(origins[i]);
-        const btVector3 to = to_bt(origins[i] + dir * max_distance);
+        if (!set[i].usable) continue;
+        const btVector3 from = to_bt(set[i].origin);
+        const btVector3 to = to_bt(set[i].origin + set[i].dir * set[i].length);
         std::vector<const btCollisionObject*> none;
         const RayCandidates own(from, to, none);  // this ray's own walk parameters
         RayBest best;
@@ -1092,9 +1116,9 @@ void World::raycast_bundle(std::span<const glm::vec3> origins, const glm::vec3& 
             const btVector3 bounds[2] = {leaves[k]->volume.Mins(), leaves[k]->volume.Maxs()};
             btScalar tmin = 1;
             if (!btRayAabb2(from, own.m_rayDirectionInverse, own.m_signs, bounds, tmin, 0, own.m_lambda_max)) continue;
-            test_candidate(candidates[k], from, to, layer_mask, {}, best);
+            test_candidate(candidates[k], from, to, layer_mask, ignore, best);
         }
-        hits[i] = hit_of(*impl_, best, origins[i], dir, max_distance);
+        hits[i] = hit_of(*impl_, best, set[i].origin, set[i].dir, set[i].length);
     }
 }
 

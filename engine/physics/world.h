@@ -93,6 +93,14 @@ public:
     // exactly what raycast(origins[i], ...) would give.
     void raycast_bundle(std::span<const glm::vec3> origins, const glm::vec3& direction, float max_distance,
                         uint32_t layer_mask, std::span<std::optional<RayHit>> hits) const;
+    // The same for rays of their own directions and lengths (a car's wheels), all skipping `ignore`.
+    struct RayRequest {
+        glm::vec3 origin{0.0f};
+        glm::vec3 direction{0.0f, -1.0f, 0.0f};
+        float max_distance = 0.0f;
+    };
+    void raycast_bundle(std::span<const RayRequest> rays, uint32_t layer_mask, std::span<const BodyId> ignore,
+                        std::span<std::optional<RayHit>> hits) const;
 
     WorldStats stats() const;
 

@@ -405,6 +405,29 @@ TEST(World, RaycastBundleGivesEachRaysOwnHit) {
         }
     }
     EXPECT_GT(hits, 500);
+    // Rays of their own directions and lengths skipping some bodies (a car's four wheels).
+    const ph::BodyId skip[] = {ph::BodyId{2, 1}, ph::BodyId{7, 1}};
+    for (int n = 0; n < 40; ++n) {
+        const glm::vec3 centre(-11.0f + 0.6f * static_cast<float>(n), 2.0f, std::cos(0.5f * static_cast<float>(n)) * 3.0f);
+        std::vector<ph::World::RayRequest> rays;
+        for (int k = 0; k < 4; ++k) {
+            const glm::vec3 corner((k % 2) ? 0.8f : -0.8f, 0.0f, (k / 2) ? 1.3f : -1.3f);
+            rays.push_back({centre + corner, glm::vec3(0.05f * static_cast<float>(k - n % 3), -1.0f, 0.02f * static_cast<float>(n % 5)),
+                            1.5f + 0.25f * static_cast<float>(k)});
+        }
+        std::vector<std::optional<ph::RayHit>> bundle(rays.size());
+        rig.world.raycast_bundle(rays, ph::kAllLayers, skip, bundle);
+        for (size_t k = 0; k < rays.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "wheels " << n << " ray " << k);
+            const auto alone = rig.world.raycast(rays[k].origin, rays[k].direction, rays[k].max_distance,
+                                                 ph::kAllLayers, skip);
+            ASSERT_EQ(alone.has_value(), bundle[k].has_value());
+            if (!alone) continue;
+            EXPECT_EQ(alone->body, bundle[k]->body);
+            EXPECT_EQ(alone->distance, bundle[k]->distance);
+            EXPECT_EQ(alone->point, bundle[k]->point);
+        }
+    }
     // Down the seam of the two slabs, and rays the bundle cannot cast.
     const glm::vec3 seam[] = {{12.5f, 3, 0}, {12.5f, 3, 0.3f}, {glm::vec3(NAN)}};
     std::optional<ph::RayHit> out[3];
