@@ -99,22 +99,7 @@ CoursePose course_pose_behind(const std::vector<Vec3>& pts, const Vec3& position
         p.position = pts.empty() ? position : pts.front();
         return p;
     }
-    float best = std::numeric_limits<float>::max();
-    float best_s = 0.0f;
-    float walked = 0.0f;
-    for (size_t i = 1; i < pts.size(); ++i) {
-        const Vec3 a = pts[i - 1], b = pts[i];
-        const glm::vec2 ab(b.x - a.x, b.z - a.z), ap(position.x - a.x, position.z - a.z);
-        const float len2 = glm::dot(ab, ab);
-        if (len2 < 1e-8f) continue;
-        const float t = std::clamp(glm::dot(ap, ab) / len2, 0.0f, 1.0f);
-        const float d = glm::length(ap - ab * t);
-        if (d < best) {
-            best = d;
-            best_s = walked + std::sqrt(len2) * t;
-        }
-        walked += std::sqrt(len2);
-    }
+    const float best_s = locate_beside(pts, position).s;
     return pose_at(pts, std::max(0.0f, best_s - std::max(0.0f, back)));
 }
 

@@ -225,9 +225,12 @@ void GameController::start_count_down() { count_downs_.push_back(start_routine(C
 engine::Routine GameController::CountDown() {
     static constexpr double k_sign_seconds[] = {1.8, 1.8, 1.5, 2.5};
     co_await engine::wait_seconds(0.2);
-    for (size_t i = 0; i < counterTexts.size() && i < 4; ++i) {
+    const size_t signs = std::min<size_t>(counterTexts.size(), 4);
+    for (size_t i = 0; i < signs; ++i) {
         if (i > 0) set_active(counterTexts[i - 1], false);
         set_active(counterTexts[i], true);
+        // The last sign is GO: the car is the player's as it shows, not when it goes.
+        if (i + 1 == signs) hold_player_input(false);
         co_await engine::wait_seconds(k_sign_seconds[i]);
     }
     if (!counterTexts.empty()) set_active(counterTexts[std::min<size_t>(counterTexts.size(), 4) - 1], false);

@@ -287,6 +287,12 @@ COIN_SPARKLE = {"preset": "sparks", "looping": False, "duration": 0.6, "emission
                                      {"time": 1, "colour": [1, 0.65, 0.1, 0]}]}
 
 
+def water_trigger_box(size):
+    """The trigger of open water (a stream, the sea): from under the surface to 2.4 m above it, since
+    a car in it rides on the bed beneath and its sensor sits well above the surface."""
+    return (size[0], 3.0, size[1]), (0, 0.9, 0), True
+
+
 def setpiece_prefabs():
     p = {}
     # Hurdles: light bodies the car knocks aside; each hit costs health by the tag's strength.
@@ -345,13 +351,16 @@ def setpiece_prefabs():
         comp("slowmotion"), box_collider((ROAD_WIDTH, 4, 3), center=(0, 2, 0), trigger=True)),
         children=[obj("Mark", position=(0, 0.03, 0), components=mesh(
             "box", (ROAD_WIDTH, 0.02, 3), colour=[0.6, 0.3, 1.0, 1], material="emissive"))])
-    # Camera glide: a second camera glides from the chase camera's place towards GlidePoint.
+    # Camera glide: a second camera glides from the chase camera's place towards GlidePoint, keeping
+    # its own turn (along the road, looking down a little). The point stays behind where the car will
+    # be, so the camera rises and falls back beside the road with the car ahead of it in the picture;
+    # the zones stand before a straight stretch (Level.glide_slot).
     p["glide_zone"] = obj("CameraGlideZone", components=comps(
         comp("lerping", carcamera="GlideCam", point2="GlidePoint"),
         box_collider((ROAD_WIDTH, 4, 3), center=(0, 2, 0), trigger=True)),
         children=[obj("GlideCam", active=False, position=(0, 6, -10), euler=(15, 0, 0),
                       components=comps(comp("Camera", priority=5))),
-                  obj("GlidePoint", position=(14, 9, 30)),
+                  obj("GlidePoint", position=(6, 7, 12)),
                   obj("Mark", position=(0, 0.03, 0), components=mesh(
                       "box", (ROAD_WIDTH, 0.02, 3), colour=[0.2, 0.9, 0.9, 1], material="emissive"))])
     p["nos_zone"] = obj("NitrousZone", components=comps(
@@ -649,6 +658,22 @@ class Level:
         digest = hashlib.sha256(("%s:%d" % (name, self.index)).encode("utf-8")).digest()
         return random.Random(int.from_bytes(digest[:8], "little"))
 
+    def turn_ahead(self, s, ahead):
+        """The most the road's heading strays from its heading at s over the next `ahead` metres."""
+        h0 = self.line.pose(s)[1]
+        return max(abs((self.line.pose(s + k)[1] - h0 + 180.0) % 360.0 - 180.0) for k in range(0, int(ahead) + 1, 5))
+
+    def glide_slot(self, s, lo, hi):
+        """Where a camera glide zone goes instead of s (which is taken): the free distance nearest s
+        before 60 m of road that turns less than 6 degrees (the slow motion lasts 2 s of game time, up
+        to 60 m at speed, and the glide camera does not turn), else the straightest one. No draws."""
+        self.occupied.remove((s, 4))
+        cands = [c for c in range(int(lo), int(hi - 60), 5) if self.free(c, 4)] or [s]
+        best = min(cands, key=lambda c: (self.turn_ahead(c, 60) >= 6.0, self.turn_ahead(c, 60) if
+                                          self.turn_ahead(c, 60) >= 6.0 else 0.0, abs(c - s)))
+        self.take(best, 4)
+        return float(best)
+
     def place_on(self, group, prefab, base, s, d=0.0, overrides=None, tag=None, yaw=0.0, y=0.0):
         """A prefab instance at distance s along the line, d to the right, turned with the line plus
         yaw. A bare prefab name is a set piece ("hurdle"); a path ("characters/spectator") is used
@@ -815,7 +840,7 @@ class Level:
                               components=comps(
                                   *mesh("plane", (44, 1, SEGMENT - 8), colour=[0.2, 0.45, 0.75, 1], material="water",
                                         shadows=False),
-                                  box_collider((44, 2, SEGMENT - 8), center=(0, -0.6, 0), trigger=True))))
+                                  box_collider(*water_trigger_box((44, SEGMENT - 8))))))
         self.take(s, SEGMENT / 2)
 
     def ground(self):
@@ -885,7 +910,7 @@ class Level:
         w, d = shore - far, (z1 - z0) + 600.0
         self.add("Water", obj("Sea", tag="water", position=((shore + far) / 2, 0.04, (z0 + z1) / 2), components=comps(
             *mesh("plane", (w, 1, d), colour=colour, material="water", shadows=False),
-            box_collider((w, 2, d), center=(0, -0.6, 0), trigger=True))))
+            box_collider(*water_trigger_box((w, d))))))
         return shore
 
     def finish(self):
@@ -943,7 +968,7 @@ class Level:
                 self.place_on("Zones", "slowmo_zone", "SlowMotionZone", s)
         if i >= 6 and i % 2 == 1:
             for s in self.slots(1, lo, hi, 4):
-                self.place_on("Zones", "glide_zone", "CameraGlideZone", s)
+                self.place_on("Zones", "glide_zone", "CameraGlideZone", self.glide_slot(s, lo, hi))
         if i >= 8 and i % 4 == 0:
             ss = self.slots(1, lo, (lo + hi) / 2, 3)
             if ss:
