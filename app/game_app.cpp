@@ -179,7 +179,7 @@ public:
             nav.left = in.key_pressed(SDL_SCANCODE_LEFT) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
             nav.right = in.key_pressed(SDL_SCANCODE_RIGHT) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
             nav.submit = in.key_pressed(SDL_SCANCODE_RETURN) || in.key_pressed(SDL_SCANCODE_KP_ENTER) ||
-                         in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_A);
+                         in.key_pressed(SDL_SCANCODE_SPACE) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_A);
             nav.back = in.key_pressed(SDL_SCANCODE_ESCAPE) || in.key_pressed(SDL_SCANCODE_AC_BACK) ||
                        in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_B) ||
                        in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_START);
