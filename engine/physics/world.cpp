@@ -203,6 +203,20 @@ public:
         }
     }
 
+    // Bullet predicts every moving body's next pose here only to see whether a fast body needs
+    // swept contacts; no body of ours asks for that (no motion threshold), so the prediction, done
+    // again when bodies move, is skipped. With a threshold set anywhere, Bullet's own pass runs.
+    void createPredictiveContacts(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != btScalar(0)) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+                return;
+            }
+        }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(btScalar(1.));
+    }
+
     void updateAabbs() override {
         awake_.clear();
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
