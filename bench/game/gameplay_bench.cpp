@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "app/autopilot_run.h"
@@ -68,37 +69,6 @@ struct FrameTimes {
     size_t objects = 0;
 };
 
-// `frames` GamePlay frames of level `level` while the autopilot drives, after the warm-up. With
-// `all_built`, every level's content is built at the start, as if the scene had built it all.
-FrameTimes time_frames(int level, bool all_built, int frames, benchmark::State* state = nullptr) {
-    app::GameApp game(options());
-    engine::Engine& e = game.engine();
-    game::prefs().set_int("CurrentLevel", level - 1);
-    app::DrivingDriver driver(game);
-    driver.set_autopilot(true);
-    game.start_scene("GamePlay");
-    if (all_built) e.build_deferred_parts();
-    game.run_frames(k_warm_up_frames);
-    std::vector<double> times, cpu;
-    times.reserve(static_cast<size_t>(frames));
-    cpu.reserve(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i) {
-        const double c0 = thread_cpu_seconds();
-        const auto t0 = std::chrono::steady_clock::now();
-        e.run_headless_frame();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        cpu.push_back(thread_cpu_seconds() - c0);
-        if (state) state->SetIterationTime(times.back());
-    }
-    FrameTimes out;
-    out.median = median_of(times);
-    out.p99 = p99_of(times);
-    out.cpu_median = median_of(cpu);
-    out.cpu_p99 = p99_of(cpu);
-    out.objects = e.object_count();
-    return out;
-}
-
 // One GamePlay frame while the autopilot drives level 29. Argument 0: every level's content
 // built; 1: the played level's only, as the game has it. The ratio of the two is what the levels
 // not played cost (BM_BuiltLevelsCost has it for every level).
@@ -131,45 +101,108 @@ void BM_GamePlayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePlayFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1800);
 
-// The median of each figure over several runs.
-FrameTimes median_run(std::vector<FrameTimes> runs) {
-    auto pick = [&](double FrameTimes::*f) {
-        std::vector<double> v;
-        for (const FrameTimes& r : runs) v.push_back(r.*f);
-        return median_of(v);
-    };
-    FrameTimes out;
-    out.median = pick(&FrameTimes::median);
-    out.p99 = pick(&FrameTimes::p99);
-    out.cpu_median = pick(&FrameTimes::cpu_median);
-    out.cpu_p99 = pick(&FrameTimes::cpu_p99);
-    out.objects = runs.front().objects;
-    return out;
-}
+// One level played twice at once, frame by frame in turn: one game with every level's content
+// built, one with the played level's only. Both runs are the same to the last bit, so frame i of
+// one does the same work as frame i of the other, and taking them in turn makes both see the
+// same machine: a burst of load elsewhere lands on both instead of on whichever ran then.
+struct PairedRun {
+    std::unique_ptr<app::GameApp> game[2];  // 0: all built, 1: the played level only
+    std::unique_ptr<app::DrivingDriver> driver[2];
+
+    explicit PairedRun(int level) {
+        for (int k = 0; k < 2; ++k) {
+            game[k] = std::make_unique<app::GameApp>(options());
+            use(k);
+            game::prefs().set_int("CurrentLevel", level - 1);
+            driver[k] = std::make_unique<app::DrivingDriver>(*game[k]);
+            driver[k]->set_autopilot(true);
+            game[k]->start_scene("GamePlay");
+            if (k == 0) game[k]->engine().build_deferred_parts();
+        }
+    }
+    ~PairedRun() {
+        for (int k = 1; k >= 0; --k) {
+            use(k);
+            driver[k].reset();
+            game[k].reset();
+        }
+    }
+    // The game code reads the store through one process-wide handle: point it at this game's.
+    void use(int k) { game::set_prefs(&game[k]->store()); }
+
+    // Runs `count` frames of each game in turn (ABBA, so neither always goes first); with `cpu`
+    // and `wall` given, keeps for frame i of game k the least thread CPU and wall time seen so far
+    // in cpu[k][i] and wall[k][i] (the vectors start empty or filled by an earlier, identical run).
+    void frames(int count, std::vector<double>* cpu = nullptr, std::vector<double>* wall = nullptr) {
+        for (int i = 0; i < count; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                const int k = (i % 2 == 0) ? j : 1 - j;
+                use(k);
+                const double c0 = thread_cpu_seconds();
+                const auto t0 = std::chrono::steady_clock::now();
+                game[k]->engine().run_headless_frame();
+                const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                const double c = thread_cpu_seconds() - c0;
+                if (!cpu || !wall) continue;
+                const auto at = static_cast<size_t>(i);
+                if (cpu[k].size() <= at) {
+                    cpu[k].push_back(c);
+                    wall[k].push_back(w);
+                } else {
+                    cpu[k][at] = std::min(cpu[k][at], c);
+                    wall[k][at] = std::min(wall[k][at], w);
+                }
+            }
+        }
+    }
+};
 
 // For level N (the argument): frame median and p99 with every level built ÷ the same with the
-// played level only, each from 1 200 frames of the same stretch of the run (the runs are the same
-// to the last bit), the median of three runs of each, taken in turn; in wall time and in the
-// thread's CPU time (the steadier of the two on a busy machine).
+// played level only, from 2 000 frames of each past the count-down taken in turn (PairedRun), in
+// the thread's CPU time (what the game costs) and in wall time (what a busy machine adds). The
+// pair is played three times and each frame counts with its fastest play: the runs are the same
+// to the last bit, so what differs between plays of one frame is only what the machine added,
+// which otherwise decides which frames make the 1 % tail.
 void BM_BuiltLevelsCost(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
+    constexpr int k_frames = 2000;  // with the warm-up, inside the shortest run (47.7 s)
+    constexpr int k_plays = 3;
     for (auto _ : state) {
-        std::vector<FrameTimes> all_runs, one_runs;
-        for (int i = 0; i < 3; ++i) {
-            all_runs.push_back(time_frames(level, true, 1200));
-            one_runs.push_back(time_frames(level, false, 1200));
+        std::vector<double> cpu[2], wall[2];
+        bool same_run = true;
+        size_t objects[2] = {};
+        for (int play = 0; play < k_plays; ++play) {
+            PairedRun run(level);
+            run.frames(k_warm_up_frames);
+            run.frames(k_frames, cpu, wall);
+            // The two games really played alike: the car stands at the same spot in both.
+            const engine::Object* car[2] = {run.game[0]->engine().find_by_tag("Playercar"),
+                                            run.game[1]->engine().find_by_tag("Playercar")};
+            same_run = same_run && car[0] && car[1] && car[0]->position() == car[1]->position();
+            for (int k = 0; k < 2; ++k) objects[k] = run.game[k]->engine().object_count();
         }
-        const FrameTimes all = median_run(all_runs);
-        const FrameTimes one = median_run(one_runs);
-        state.SetIterationTime(all.median * 1200);
-        state.counters["all_median_us"] = all.median * 1e6;
-        state.counters["one_median_us"] = one.median * 1e6;
-        state.counters["ratio_median"] = one.median > 0.0 ? all.median / one.median : 0.0;
-        state.counters["ratio_p99"] = one.p99 > 0.0 ? all.p99 / one.p99 : 0.0;
+        FrameTimes t[2];
+        for (int k = 0; k < 2; ++k) {
+            t[k].median = median_of(wall[k]);
+            t[k].p99 = p99_of(wall[k]);
+            t[k].cpu_median = median_of(cpu[k]);
+            t[k].cpu_p99 = p99_of(cpu[k]);
+            t[k].objects = objects[k];
+        }
+        const FrameTimes& all = t[0];
+        const FrameTimes& one = t[1];
+        state.SetIterationTime(all.median * k_frames);
+        state.counters["all_median_us"] = all.cpu_median * 1e6;
+        state.counters["one_median_us"] = one.cpu_median * 1e6;
+        state.counters["all_p99_us"] = all.cpu_p99 * 1e6;
+        state.counters["one_p99_us"] = one.cpu_p99 * 1e6;
         state.counters["cpu_ratio_median"] = one.cpu_median > 0.0 ? all.cpu_median / one.cpu_median : 0.0;
         state.counters["cpu_ratio_p99"] = one.cpu_p99 > 0.0 ? all.cpu_p99 / one.cpu_p99 : 0.0;
+        state.counters["ratio_median"] = one.median > 0.0 ? all.median / one.median : 0.0;
+        state.counters["ratio_p99"] = one.p99 > 0.0 ? all.p99 / one.p99 : 0.0;
         state.counters["all_objects"] = static_cast<double>(all.objects);
         state.counters["one_objects"] = static_cast<double>(one.objects);
+        state.counters["same_run"] = same_run ? 1 : 0;
     }
 }
 BENCHMARK(BM_BuiltLevelsCost)->DenseRange(1, 30)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

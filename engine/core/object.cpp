@@ -23,7 +23,17 @@ ComponentRefBase::ComponentRefBase(Component* c) : life_(c ? c->life() : nullptr
 Object::Object(Engine& engine, std::string name, uint64_t id)
     : engine_(&engine), name_(std::move(name)), id_(id), life_(std::make_shared<ObjectLife>(ObjectLife{this})) {}
 
-Object::~Object() { life_->object = nullptr; }
+Object::~Object() {
+    life_->object = nullptr;
+    set_move_list(nullptr);
+}
+
+void Object::set_move_list(std::shared_ptr<MoveList> list) {
+    if (move_list_ == list) return;
+    if (move_list_ && on_move_list_) std::erase(move_list_->objects, this);
+    move_list_ = std::move(list);
+    on_move_list_ = false;
+}
 
 std::string Object::path() const {
     std::vector<const Object*> chain;
@@ -143,7 +153,9 @@ void Object::set_parent(Object* parent, bool keep_world_pose) {
 
 void Object::mark_pose_dirty() {
     world_dirty_ = true;
+    inverse_dirty_ = true;
     ++pose_stamp_;
+    note_moved();
     for (Object* c : children_) c->mark_pose_dirty();
 }
 
@@ -193,15 +205,23 @@ void Object::set_rotation(const Quat& q) {
     mark_pose_dirty();
 }
 
+// Physics writes every moving body back this way each step: one pass over the children, not two.
 void Object::set_pose(const Vec3& p, const Quat& q) {
-    set_rotation(q);
-    set_position(p);
+    local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+    local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
+    mark_pose_dirty();
 }
 
 Vec3 Object::transform_point(const Vec3& local) const { return Vec3(world_matrix() * Vec4(local, 1.0f)); }
 
+// The inverse is kept until the pose changes: children placed in a parent that stands still (a
+// level's set pieces, written back by physics each step) reuse it.
 Vec3 Object::inverse_transform_point(const Vec3& world) const {
-    return Vec3(glm::inverse(world_matrix()) * Vec4(world, 1.0f));
+    if (inverse_dirty_) {
+        inverse_world_ = glm::inverse(world_matrix());
+        inverse_dirty_ = false;
+    }
+    return Vec3(inverse_world_ * Vec4(world, 1.0f));
 }
 
 void Object::translate(const Vec3& delta, bool world_space) {

@@ -15,6 +15,12 @@ namespace engine {
 class Component;
 class Engine;
 struct ComponentType;
+class Object;
+
+// Objects whose pose or layer changed since their watcher last looked (see Object::set_move_list).
+struct MoveList {
+    std::vector<Object*> objects;
+};
 
 class Object {
 public:
@@ -33,7 +39,10 @@ public:
     void set_tag(std::string tag);
     bool compare_tag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
-    void set_layer(int layer) { layer_ = layer; }
+    void set_layer(int layer) {
+        layer_ = layer;
+        note_moved();
+    }
     // "/Root/Child/Leaf": how logs, errors and scenarios name an object.
     std::string path() const;
 
@@ -100,6 +109,11 @@ public:
     // Bumped whenever the world pose may have changed (own or an ancestor's change); physics
     // uses it to notice objects moved by code or animation.
     uint64_t pose_stamp() const { return pose_stamp_; }
+    // For physics, which follows only the objects that move: with a list set, the object puts
+    // itself on it when its pose or layer changes, once until clear_moved(). Setting nullptr (or
+    // destroying the object) takes it off the list; the list lives as long as anyone holds it.
+    void set_move_list(std::shared_ptr<MoveList> list);
+    void clear_moved() { on_move_list_ = false; }
 
     // Components.
     template <class T, class... Args>
@@ -168,6 +182,12 @@ private:
     }
     void build_content() const;
     void mark_pose_dirty();
+    void note_moved() {
+        if (move_list_ && !on_move_list_) {
+            on_move_list_ = true;
+            move_list_->objects.push_back(this);
+        }
+    }
     void refresh_active_in_hierarchy(bool parent_active);
 
     Engine* engine_;
@@ -193,7 +213,11 @@ private:
     Vec3 local_scale_{1.0f};
     mutable Mat4 world_{1.0f};
     mutable bool world_dirty_ = true;
+    mutable Mat4 inverse_world_{1.0f};
+    mutable bool inverse_dirty_ = true;
     uint64_t pose_stamp_ = 1;
+    std::shared_ptr<MoveList> move_list_;
+    bool on_move_list_ = false;
 };
 
 }  // namespace engine

@@ -138,6 +138,7 @@ struct Entry {
     int layer = 0;
     BodyFields fields;
     size_t index = 0;  // in State::entries
+    bool followed = false;  // in State::followed: looked at every step
 
     bool dynamic(const World& world) const {
         if (external) return !world.is_kinematic(parts[0].id);
@@ -163,6 +164,11 @@ struct PhysicsSystem::State {
     std::vector<SlotRef> by_slot;
     std::vector<std::shared_ptr<ComponentLife>> pending;
     std::set<uint64_t> dirty;  // owner objects to rebuild, in creation order
+    // Entry owners put themselves here when their pose or layer changes; pre_step looks at those
+    // and at `followed` (Rigidbody and attached bodies, whose fields and bodies may change any time).
+    std::shared_ptr<MoveList> moved = std::make_shared<MoveList>();
+    std::vector<Entry*> followed;
+    std::vector<Entry*> work;
     std::vector<ContactEvent> events;
     bool syncing = false;
 
@@ -207,15 +213,35 @@ struct PhysicsSystem::State {
         Entry& ref = *e;
         entries.push_back(std::move(e));
         by_object[o.id()] = &ref;
+        o.set_move_list(moved);
         return ref;
     }
 
+    // The entry is looked at every step from now on. `followed` stays in the order of `entries`:
+    // a new entry is the last one.
+    void follow(Entry& e) {
+        if (e.followed) return;
+        e.followed = true;
+        followed.push_back(&e);
+        std::inplace_merge(followed.begin(), followed.end() - 1, followed.end(), by_index);
+    }
+    static bool by_index(const Entry* a, const Entry* b) { return a->index < b->index; }
+
     void remove_entry(Entry& e) {
+        // The object may be gone already (it left the list itself then).
+        if (Object* o = engine.find_by_id(e.object_id); o == e.object) o->set_move_list(nullptr);
+        if (e.followed) std::erase(followed, &e);
         by_object.erase(e.object_id);
         const size_t i = e.index;
         if (i + 1 != entries.size()) {
             std::swap(entries[i], entries.back());
-            entries[i]->index = i;
+            Entry& moved_in = *entries[i];
+            moved_in.index = i;
+            if (moved_in.followed) {
+                // It was last in `followed` too; it takes its new place there.
+                followed.pop_back();
+                followed.insert(std::lower_bound(followed.begin(), followed.end(), &moved_in, by_index), &moved_in);
+            }
         }
         entries.pop_back();
     }
@@ -379,6 +405,7 @@ struct PhysicsSystem::State {
         Entry& e = add_entry(o);
         e.rb = rb;
         if (rb) {
+            follow(e);
             e.fields = BodyFields::of(*rb);
             BodyDesc d = rigidbody_desc(*rb);
             const std::string who = label(*rb, "Rigidbody");
@@ -494,17 +521,35 @@ struct PhysicsSystem::State {
         e.fields = now;
     }
 
-    // Before a step: objects moved by code or animation move their bodies.
+    // Before a step: objects moved by code or animation move their bodies. Only entries whose
+    // object moved or changed layer, and those with a Rigidbody or an attached body, can have
+    // anything to do; they are taken in the order of `entries`, as a walk over all of them would.
     void pre_step() {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            Entry& e = *entries[i];
+        work.clear();
+        for (Object* o : moved->objects) {
+            o->clear_moved();
+            if (Entry* e = entry_of(*o)) work.push_back(e);
+        }
+        moved->objects.clear();
+        std::sort(work.begin(), work.end(), by_index);
+        const auto middle = static_cast<std::ptrdiff_t>(work.size());
+        work.insert(work.end(), followed.begin(), followed.end());
+        std::inplace_merge(work.begin(), work.begin() + middle, work.end(), by_index);
+        work.erase(std::unique(work.begin(), work.end()), work.end());
+        for (size_t w = 0; w < work.size(); ++w) {
+            Entry& e = *work[w];
             if (e.external && !world.is_valid(e.parts[0].id)) {
-                // Destroyed by its owner without a detach: forget it.
+                // Destroyed by its owner without a detach: forget it. The last entry takes its
+                // place in `entries`, and so its turn comes next.
+                Entry* last = entries.back().get();
                 drop_followers(e);
                 unlink(e.parts[0]);
                 if (e.rb) e.rb->body_ = {};
                 remove_entry(e);
-                --i;
+                if (last != &e && work.back() == last && work.size() > w + 1) {
+                    work.pop_back();
+                    work.insert(work.begin() + static_cast<std::ptrdiff_t>(w) + 1, last);
+                }
                 continue;
             }
             Object& o = *e.object;
@@ -543,9 +588,9 @@ struct PhysicsSystem::State {
         }
     }
 
-    // After a step: moving bodies put their objects where they are.
+    // After a step: moving bodies put their objects where they are (all of them are followed).
     void write_back() {
-        for (const auto& ptr : entries) {
+        for (Entry* ptr : followed) {
             Entry& e = *ptr;
             if (!(e.rb || e.external)) continue;
             const BodyId main = e.parts[0].id;
@@ -788,6 +833,15 @@ std::optional<SceneRayHit> PhysicsSystem::raycast(const Vec3& origin, const Vec3
     return out;
 }
 
+void PhysicsSystem::raycast_distances(std::span<const Vec3> origins, const Vec3& direction, float max_distance,
+                                      uint32_t layer_mask, std::span<std::optional<float>> distances) const {
+    state_->sync_bodies();
+    std::vector<std::optional<RayHit>> hits(origins.size());
+    world_->raycast_bundle(origins, direction, max_distance, layer_mask, hits);
+    for (size_t i = 0; i < distances.size(); ++i)
+        distances[i] = i < hits.size() && hits[i] ? std::optional<float>(hits[i]->distance) : std::nullopt;
+}
+
 void PhysicsSystem::set_layers_collide(int a, int b, bool collide) { world_->set_layers_collide(a, b, collide); }
 
 Pose PhysicsSystem::render_pose(const Object& object) const {
@@ -832,6 +886,7 @@ void PhysicsSystem::attach_external_body(BodyId body, Object& object) {
     }
     Entry& e = s.add_entry(object);
     e.external = true;
+    s.follow(e);
     Part main;
     main.id = body;
     main.trigger = world_->is_trigger(body);

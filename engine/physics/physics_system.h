@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -63,6 +64,10 @@ public:
     // First non-trigger hit; layer_mask is a bit mask of layer numbers.
     std::optional<SceneRayHit> raycast(const Vec3& origin, const Vec3& direction, float max_distance,
                                        uint32_t layer_mask = kAllLayers) const;
+    // raycast() from each origin along one direction and length, walking the broadphase once for
+    // all of them (a camera's clearance ring): distances[i] is where the ray from origins[i] hits.
+    void raycast_distances(std::span<const Vec3> origins, const Vec3& direction, float max_distance,
+                           uint32_t layer_mask, std::span<std::optional<float>> distances) const;
     void set_layers_collide(int a, int b, bool collide);
     // For drawing: the body's pose blended between the last two steps; the object's own world
     // pose for objects without a dynamic body.

@@ -5,12 +5,14 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <tuple>
 
 #include <spdlog/spdlog.h>
 
 #include "engine/physics/bullet_bridge.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 namespace engine::physics {
@@ -128,6 +130,113 @@ struct BodySlot {
     }
 };
 
+// Bullet's island pass numbers every object of the world each step, though only moving bodies ever
+// join an island: the same numbering over the moving bodies alone, taken in the world's own order,
+// so islands and their solving order come out as before. A static body keeps the marks Bullet's
+// pass would give it each step (World gives them when it adds the body).
+class MovingIslands : public btSimulationIslandManager {
+public:
+    explicit MovingIslands(btAlignedObjectArray<btRigidBody*>& moving) : moving_(moving) {}
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        order_.clear();
+        for (int i = 0; i < moving_.size(); ++i) order_.push_back(moving_[i]);
+        std::sort(order_.begin(), order_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        int index = 0;
+        for (btCollisionObject* o : order_) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(btScalar(1.));
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld*) override {
+        int index = 0;
+        for (btCollisionObject* o : order_) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
+        }
+    }
+
+private:
+    btAlignedObjectArray<btRigidBody*>& moving_;
+    std::vector<btCollisionObject*> order_;
+};
+
+// Bullet's world with two per-step walks cut down to the bodies that can take part. A course holds
+// hundreds of static boxes; Bullet would visit every one of them each step only to skip it:
+// - the kinematic-state save looks at moving bodies only (a kinematic body is always among them:
+//   World re-adds a body whenever its motion type changes);
+// - bounding boxes are refreshed for awake bodies only, which are the moving bodies and the static
+//   ones World has woken for a step (Bullet never wakes a static body by itself), in the order of
+//   Bullet's own object list, so the broadphase tree grows exactly as before.
+class SteppedWorld : public btDiscreteDynamicsWorld {
+public:
+    SteppedWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                 btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+        // The base made its own island manager, which it frees through the virtual destructor.
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+        m_islandManager = new (btAlignedAlloc(sizeof(MovingIslands), 16)) MovingIslands(m_nonStaticRigidBodies);
+    }
+
+    // Static bodies woken for the coming step (World keeps the list; it may hold stale or repeated entries).
+    std::vector<btCollisionObject*> woken;
+
+    void saveKinematicState(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(dt);
+        }
+    }
+
+    // Bullet predicts every moving body's next pose here only to see whether a fast body needs
+    // swept contacts; no body of ours asks for that (no motion threshold), so the prediction, done
+    // again when bodies move, is skipped. With a threshold set anywhere, Bullet's own pass runs.
+    void createPredictiveContacts(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != btScalar(0)) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+                return;
+            }
+        }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(btScalar(1.));
+    }
+
+    void updateAabbs() override {
+        awake_.clear();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->isActive()) awake_.push_back(m_nonStaticRigidBodies[i]);
+        for (btCollisionObject* o : woken) {
+            const int at = o->getWorldArrayIndex();
+            if (o->isActive() && at >= 0 && at < m_collisionObjects.size() && m_collisionObjects[at] == o)
+                awake_.push_back(o);
+        }
+        std::sort(awake_.begin(), awake_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        awake_.erase(std::unique(awake_.begin(), awake_.end()), awake_.end());
+        for (btCollisionObject* o : awake_) updateSingleAabb(o);
+    }
+
+private:
+    std::vector<btCollisionObject*> awake_;
+};
+
 }  // namespace
 
 struct World::Impl {
@@ -135,7 +244,7 @@ struct World::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    SteppedWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
 
     std::vector<BodySlot> slots;  // slot 0 is never used, so a zeroed BodyId is invalid
@@ -154,9 +263,11 @@ struct World::Impl {
     std::vector<Touch> scratch_touches;
     std::vector<PairKey> scratch_next;
     std::vector<PairKey> scratch_carried;
+    std::vector<PairKey> scratch_merged;
     std::vector<BodyId> woken_statics;
     std::vector<ContactEvent> events;
     std::vector<const btCollisionObject*> ray_candidates;  // reused so rays do not allocate
+    std::vector<const btDbvtNode*> ray_leaves;
     double last_step_ms = 0.0;
 
     Impl() {
@@ -190,6 +301,10 @@ struct World::Impl {
     int mask_of(const BodySlot& s) const { return static_cast<int>(layer_masks[s.layer]); }
 
     void add_to_world(BodySlot& s) {
+        // What Bullet's island pass gives a body outside the islands (see MovingIslands).
+        s.rb->setIslandTag(-1);
+        s.rb->setCompanionId(-2);
+        s.rb->setHitFraction(btScalar(1.));
         world.addRigidBody(s.rb.get(), group_of(s), mask_of(s));
         wake_static(s);
     }
@@ -203,12 +318,22 @@ struct World::Impl {
         woken_statics.push_back(BodyId{static_cast<uint32_t>(s.rb->getUserIndex()), s.generation});
     }
 
+    // The woken static bodies still in the world, for SteppedWorld's box refresh.
+    void list_woken() {
+        world.woken.clear();
+        for (const BodyId id : woken_statics) {
+            BodySlot* s = get(id);
+            if (s && s->enabled) world.woken.push_back(s->rb.get());
+        }
+    }
+
     void settle_statics() {
         for (const BodyId id : woken_statics) {
             BodySlot* s = get(id);
             if (s && s->enabled && s->motion() == Motion::fixed) s->rb->forceActivationState(ISLAND_SLEEPING);
         }
         woken_statics.clear();
+        world.woken.clear();
     }
 
     bool both_inactive(const PairKey& k) const {
@@ -277,9 +402,11 @@ struct World::Impl {
             if (both_inactive(k)) scratch_carried.push_back(k);
         }
         if (scratch_carried.empty()) return;
-        const auto middle = static_cast<std::ptrdiff_t>(current.size());
-        current.insert(current.end(), scratch_carried.begin(), scratch_carried.end());
-        std::inplace_merge(current.begin(), current.begin() + middle, current.end());
+        // Merged through a kept buffer: std::inplace_merge would allocate one every step.
+        scratch_merged.clear();
+        std::merge(current.begin(), current.end(), scratch_carried.begin(), scratch_carried.end(),
+                   std::back_inserter(scratch_merged));
+        current.swap(scratch_merged);
     }
     void compute_events();
     void add_collision_event(const PairKey& key, const btPersistentManifold& m);
@@ -805,6 +932,7 @@ namespace {
 // Bodies whose bounding boxes the ray crosses, in the broadphase's own (deterministic) order.
 struct RayCandidates : btBroadphaseRayCallback {
     std::vector<const btCollisionObject*>& out;
+    std::vector<const btDbvtNode*>* leaves = nullptr;  // their broadphase leaves, when asked for
 
     RayCandidates(const btVector3& from, const btVector3& to, std::vector<const btCollisionObject*>& o) : out(o) {
         btVector3 dir = to - from;
@@ -817,6 +945,7 @@ struct RayCandidates : btBroadphaseRayCallback {
     }
     bool process(const btBroadphaseProxy* proxy) override {
         out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (leaves) leaves->push_back(static_cast<const btDbvtProxy*>(proxy)->leaf);
         return true;
     }
 };
@@ -894,6 +1023,28 @@ void ray_shape(const btCollisionShape* shape, const btTransform& t, const btVect
     }
 }
 
+void test_candidate(const btCollisionObject* obj, const btVector3& from, const btVector3& to, uint32_t layer_mask,
+                    std::span<const BodyId> ignore, RayBest& best) {
+    if (!obj->hasContactResponse()) return;
+    const btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
+    if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & layer_mask)) return;
+    const auto slot = static_cast<uint32_t>(obj->getUserIndex());
+    if (std::any_of(ignore.begin(), ignore.end(), [&](const BodyId& id) { return id.slot == slot; })) return;
+    ray_shape(obj->getCollisionShape(), obj->getWorldTransform(), from, to, obj, best);
+}
+
+std::optional<RayHit> hit_of(const World::Impl& w, const RayBest& best, const glm::vec3& origin, const glm::vec3& dir,
+                             float max_distance) {
+    if (!best.object) return std::nullopt;
+    RayHit hit;
+    hit.body = w.id_of(best.object);
+    hit.user_id = w.slots[hit.body.slot].user_id;
+    hit.distance = best.fraction * max_distance;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = glm::normalize(to_glm(best.normal));
+    return hit;
+}
+
 }  // namespace
 
 // Bullet's own ray test runs boxes through a convex cast that misses or lands centimetres off on large
@@ -911,22 +1062,78 @@ std::optional<RayHit> World::raycast(const glm::vec3& origin, const glm::vec3& d
     RayCandidates collect(from, to, candidates);
     impl_->broadphase.rayTest(from, to, collect);
     RayBest best;
-    for (const btCollisionObject* obj : candidates) {
-        if (!obj->hasContactResponse()) continue;
-        const btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
-        if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & layer_mask)) continue;
-        const auto slot = static_cast<uint32_t>(obj->getUserIndex());
-        if (std::any_of(ignore.begin(), ignore.end(), [&](const BodyId& id) { return id.slot == slot; })) continue;
-        ray_shape(obj->getCollisionShape(), obj->getWorldTransform(), from, to, obj, best);
+    for (const btCollisionObject* obj : candidates) test_candidate(obj, from, to, layer_mask, ignore, best);
+    return hit_of(*impl_, best, origin, dir, max_distance);
+}
+
+void World::raycast_bundle(std::span<const glm::vec3> origins, const glm::vec3& direction, float max_distance,
+                           uint32_t layer_mask, std::span<std::optional<RayHit>> hits) const {
+    std::vector<RayRequest> rays(origins.size());
+    for (size_t i = 0; i < rays.size(); ++i) rays[i] = RayRequest{origins[i], direction, max_distance};
+    raycast_bundle(rays, layer_mask, {}, hits);
+}
+
+void World::raycast_bundle(std::span<const RayRequest> rays, uint32_t layer_mask, std::span<const BodyId> ignore,
+                           std::span<std::optional<RayHit>> hits) const {
+    const size_t n = std::min(rays.size(), hits.size());
+    for (size_t i = 0; i < n; ++i) hits[i].reset();
+    // Each ray as raycast() would set it up; the unusable ones stay without a hit.
+    struct Ray {
+        glm::vec3 origin, dir;
+        float length;
+        bool usable;
+    };
+    std::vector<Ray> set(n);
+    size_t first = n;
+    for (size_t i = 0; i < n; ++i) {
+        const RayRequest& r = rays[i];
+        const float len = glm::length(r.direction);
+        set[i].usable = finite(r.origin) && finite(len) && len >= 1e-9f && finite(r.max_distance) && r.max_distance > 0.0f;
+        if (!set[i].usable) continue;
+        set[i] = Ray{r.origin, r.direction / len, r.max_distance, true};
+        if (first == n) first = i;
     }
-    if (!best.object) return std::nullopt;
-    RayHit hit;
-    hit.body = impl_->id_of(best.object);
-    hit.user_id = impl_->slots[hit.body.slot].user_id;
-    hit.distance = best.fraction * max_distance;
-    hit.point = origin + dir * hit.distance;
-    hit.normal = glm::normalize(to_glm(best.normal));
-    return hit;
+    if (first == n) return;
+    // One broadphase walk along the first ray, for a box swept along it that holds every other ray
+    // (their start and end points relative to the first ray's at the same distance); each ray then
+    // takes, in the walk's order, the leaves its own walk would have reached.
+    const Ray& lead = set[first];
+    glm::vec3 lo(0.0f), hi(0.0f);
+    float reach = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        if (!set[i].usable) continue;
+        const glm::vec3 start = set[i].origin - lead.origin;
+        const glm::vec3 end = start + set[i].length * (set[i].dir - lead.dir);
+        lo = glm::min(lo, glm::min(start, end));
+        hi = glm::max(hi, glm::max(start, end));
+        reach = std::max(reach, set[i].length);
+    }
+    const glm::vec3 slack(1e-3f + 1e-5f * reach);
+    std::vector<const btCollisionObject*>& candidates = impl_->ray_candidates;
+    std::vector<const btDbvtNode*>& leaves = impl_->ray_leaves;
+    candidates.clear();
+    leaves.clear();
+    const btVector3 wide_from = to_bt(lead.origin);
+    const btVector3 wide_to = to_bt(lead.origin + lead.dir * (reach + slack.x));
+    RayCandidates collect(wide_from, wide_to, candidates);
+    collect.leaves = &leaves;
+    impl_->broadphase.rayTest(wide_from, wide_to, collect, to_bt(lo - slack), to_bt(hi + slack));
+    for (size_t i = 0; i < n; ++i) {
+        if (!set[i].usable) continue;
+        const btVector3 from = to_bt(set[i].origin);
+        const btVector3 to = to_bt(set[i].origin + set[i].dir * set[i].length);
+        std::vector<const btCollisionObject*> none;
+        const RayCandidates own(from, to, none);  // this ray's own walk parameters
+        RayBest best;
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            // The test Bullet's walk makes at a leaf (its parents hold it, so they pass too).
+            const btVector3 bounds[2] = {leaves[k]->volume.Mins(), leaves[k]->volume.Maxs()};
+            btScalar tmin = 1;
+            if (!btRayAabb2(from, own.m_rayDirectionInverse, own.m_signs, bounds, tmin, 0, own.m_lambda_max)) continue;
+            test_candidate(candidates[k], from, to, layer_mask, ignore, best);
+        }
+        hits[i] = hit_of(*impl_, best, set[i].origin, set[i].dir, set[i].length);
+    }
 }
 
 const std::vector<ContactEvent>& World::step(float dt) {
@@ -944,6 +1151,7 @@ const std::vector<ContactEvent>& World::step(float dt) {
         s.prev_velocity = rb->getLinearVelocity();
     }
 
+    w.list_woken();
     w.world.stepSimulation(dt, 0, dt);
 
     for (int i = 0; i < moving.size(); ++i) {

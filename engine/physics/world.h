@@ -88,6 +88,20 @@ public:
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
                                   uint32_t layer_mask = kAllLayers, std::span<const BodyId> ignore = {}) const;
 
+    // raycast() from each origin along one direction and length, for rays that start near each
+    // other (a camera's clearance ring): one walk of the broadphase serves them all. hits[i] is
+    // exactly what raycast(origins[i], ...) would give.
+    void raycast_bundle(std::span<const glm::vec3> origins, const glm::vec3& direction, float max_distance,
+                        uint32_t layer_mask, std::span<std::optional<RayHit>> hits) const;
+    // The same for rays of their own directions and lengths (a car's wheels), all skipping `ignore`.
+    struct RayRequest {
+        glm::vec3 origin{0.0f};
+        glm::vec3 direction{0.0f, -1.0f, 0.0f};
+        float max_distance = 0.0f;
+    };
+    void raycast_bundle(std::span<const RayRequest> rays, uint32_t layer_mask, std::span<const BodyId> ignore,
+                        std::span<std::optional<RayHit>> hits) const;
+
     WorldStats stats() const;
 
     struct Impl;

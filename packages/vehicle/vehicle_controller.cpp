@@ -504,9 +504,12 @@ void FollowCamera::on_late_update() {
         const Vec3 rims[] = {Vec3(0.0f),          side * r,           -side * r,          up * r,
                              -up * r,             (side + up) * d,    (side - up) * d,    (-side + up) * d,
                              (-side - up) * d};
-        for (const Vec3& rim : rims) {
-            if (auto hit = physics->raycast(look + rim, offset_dir, full + k_wall_margin, mask))
-                allowed = std::min(allowed, std::max(k_min_distance, hit->distance - k_wall_margin));
+        Vec3 origins[std::size(rims)];
+        for (size_t i = 0; i < std::size(rims); ++i) origins[i] = look + rims[i];
+        std::optional<float> hits[std::size(rims)];
+        physics->raycast_distances(origins, offset_dir, full + k_wall_margin, mask, hits);
+        for (const std::optional<float>& hit : hits) {
+            if (hit) allowed = std::min(allowed, std::max(k_min_distance, *hit - k_wall_margin));
         }
     }
     const float k = 1.0f - std::exp(-std::max(0.0f, smoothing) * dt);

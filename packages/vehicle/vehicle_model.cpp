@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <spdlog/spdlog.h>
 
@@ -43,19 +44,49 @@ struct WheelRaycaster : btVehicleRaycaster {
     // Bullet casts the wheels in order once per update: what each one hit.
     ph::BodyId hits[VehicleModel::kWheels];
     int next = 0;
+    // The four rays of an update, cast together when the first is asked for (one broadphase walk);
+    // a wheel whose ray Bullet then asks for exactly as foreseen takes its result from there.
+    btRaycastVehicle* vehicle = nullptr;
+    btVector3 ray_from[VehicleModel::kWheels], ray_to[VehicleModel::kWheels];
+    std::optional<ph::RayHit> bundled[VehicleModel::kWheels];
+    bool bundle_ready = false;
 
     explicit WheelRaycaster(ph::World& w) : world(w) {}
+
+    // Where Bullet's rayCast will cast each wheel: from the hard point down the suspension, rest
+    // length plus radius, with the chassis where it stands now (it does not move during the update).
+    void cast_bundle() {
+        bundle_ready = false;
+        if (!vehicle || vehicle->getNumWheels() != VehicleModel::kWheels) return;
+        ph::World::RayRequest rays[VehicleModel::kWheels];
+        for (int i = 0; i < VehicleModel::kWheels; ++i) {
+            btWheelInfo wheel = vehicle->getWheelInfo(i);
+            vehicle->updateWheelTransformsWS(wheel, false);
+            ray_from[i] = wheel.m_raycastInfo.m_hardPointWS;
+            ray_to[i] = ray_from[i] + wheel.m_raycastInfo.m_wheelDirectionWS *
+                                          (wheel.getSuspensionRestLength() + wheel.m_wheelsRadius);
+            const glm::vec3 origin = ph::to_glm(ray_from[i]);
+            const glm::vec3 delta = ph::to_glm(ray_to[i]) - origin;
+            rays[i] = ph::World::RayRequest{origin, delta, glm::length(delta)};
+        }
+        const ph::BodyId skip[1] = {chassis};
+        world.raycast_bundle(rays, mask, skip, bundled);
+        bundle_ready = true;
+    }
 
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
         const glm::vec3 origin = ph::to_glm(from);
         const glm::vec3 delta = ph::to_glm(to) - origin;
         const float len = glm::length(delta);
         if (len <= 0.0f) return nullptr;
+        if (next == 0) cast_bundle();
         // Loose light things (a barrel, a cone, a box) are pushed aside by the bodywork, not climbed by
         // the wheels: a tyre riding up a rolling barrel would tip the car.
         ph::BodyId skip[4] = {chassis};
         size_t skipped = 1;
-        auto hit = world.raycast(origin, delta, len, mask, std::span<const ph::BodyId>(skip, skipped));
+        const bool foreseen = bundle_ready && next < VehicleModel::kWheels && from == ray_from[next] && to == ray_to[next];
+        auto hit = foreseen ? bundled[next]
+                            : world.raycast(origin, delta, len, mask, std::span<const ph::BodyId>(skip, skipped));
         while (hit && skipped < std::size(skip) && !world.is_kinematic(hit->body) && world.mass(hit->body) > 0.0f &&
                world.mass(hit->body) < light_mass) {
             skip[skipped++] = hit->body;
@@ -207,6 +238,7 @@ VehicleModel::VehicleModel(ph::World& world, const VehicleParams& params, const 
     m.tuning.m_frictionSlip = p.friction_slip;
     m.tuning.m_maxSuspensionForce = p.mass * k_gravity * 4.0f;
     m.vehicle = std::make_unique<btRaycastVehicle>(m.tuning, m.body(), &m.raycaster);
+    m.raycaster.vehicle = m.vehicle.get();
     m.vehicle->setCoordinateSystem(0, 1, 2);
     // Axle along +X makes Bullet's wheel forward -Z, the car's nose.
     const btVector3 down(0, -1, 0), axle(1, 0, 0);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "engine/physics/world.h"
 
@@ -348,6 +350,93 @@ TEST(World, RaycastSkipsTriggersIgnoredBodiesAndMaskedLayers) {
 
     EXPECT_FALSE(rig.world.raycast({0, 0, 0}, {0, 0, -1}, 5.0f));
     EXPECT_FALSE(rig.world.raycast({0, 0, 0}, {0, 0, 0}, 100.0f));
+}
+
+// A bundle of rays must give exactly what each ray gives alone, over a clutter of shapes, triggers,
+// layers, static and moving bodies and seams where two boxes meet (ties go to the same body).
+TEST(World, RaycastBundleGivesEachRaysOwnHit) {
+    Rig rig;
+    rig.ground();
+    for (int i = 0; i < 40; ++i) {
+        const float x = -10.0f + 0.5f * static_cast<float>(i);
+        const float z = static_cast<float>((i * 7) % 11) - 5.0f;
+        const glm::quat turned = glm::angleAxis(0.2f * static_cast<float>(i), glm::vec3(0, 1, 0));
+        switch (i % 5) {
+            case 0: rig.add(ph::ShapeDesc::box({0.3f, 0.5f, 0.3f}), {x, 0.5f, z}, 0.0f); break;
+            case 1:
+                rig.add(ph::ShapeDesc::box({0.4f, 0.2f, 0.6f}), {x, 1.5f, z}, 0.0f,
+                        [&](ph::BodyDesc& d) { d.rotation = turned; });
+                break;
+            case 2: rig.add(ph::ShapeDesc::sphere(0.4f), {x, 0.4f, z}, 2.0f); break;
+            case 3: rig.add(ph::ShapeDesc::box({0.5f, 0.5f, 0.5f}), {x, 1.0f, z}, 0.0f, trigger); break;
+            default:
+                rig.add(two_box_compound(), {x, 2.5f, z}, 0.0f, [&](ph::BodyDesc& d) {
+                    d.rotation = turned;
+                    d.layer = 3;
+                });
+        }
+    }
+    // Two slabs overlapping with one top face: rays down the overlap tie.
+    rig.add(ph::ShapeDesc::box({2, 0.5f, 2}), {12, 0.5f, 0}, 0.0f);
+    rig.add(ph::ShapeDesc::box({2, 0.5f, 2}), {13, 0.5f, 0}, 0.0f);
+    rig.run(30);  // the spheres settle and the broadphase sorts its sets
+
+    int hits = 0;
+    for (const uint32_t mask : {ph::kAllLayers, ~(1u << 3)}) {
+        for (int n = 0; n < 60; ++n) {
+            const float a = 0.37f * static_cast<float>(n);
+            const glm::vec3 centre(-11.0f + 0.42f * static_cast<float>(n), 4.0f, std::sin(a) * 4.0f);
+            const glm::vec3 dir(std::cos(a), -0.6f - 0.3f * std::sin(2.0f * a), std::sin(a) * 0.5f);
+            std::vector<glm::vec3> origins;
+            for (int k = 0; k < 9; ++k)
+                origins.push_back(centre + 0.4f * glm::vec3(std::cos(0.8f * k), std::sin(1.3f * k), std::cos(0.5f * k)));
+            std::vector<std::optional<ph::RayHit>> bundle(origins.size());
+            rig.world.raycast_bundle(origins, dir, 9.0f, mask, bundle);
+            for (size_t k = 0; k < origins.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << "bundle " << n << " ray " << k << " mask " << mask);
+                const auto alone = rig.world.raycast(origins[k], dir, 9.0f, mask);
+                ASSERT_EQ(alone.has_value(), bundle[k].has_value());
+                if (!alone) continue;
+                ++hits;
+                EXPECT_EQ(alone->body, bundle[k]->body);
+                EXPECT_EQ(alone->distance, bundle[k]->distance);
+                EXPECT_EQ(alone->normal, bundle[k]->normal);
+            }
+        }
+    }
+    EXPECT_GT(hits, 500);
+    // Rays of their own directions and lengths skipping some bodies (a car's four wheels).
+    const ph::BodyId skip[] = {ph::BodyId{2, 1}, ph::BodyId{7, 1}};
+    for (int n = 0; n < 40; ++n) {
+        const glm::vec3 centre(-11.0f + 0.6f * static_cast<float>(n), 2.0f, std::cos(0.5f * static_cast<float>(n)) * 3.0f);
+        std::vector<ph::World::RayRequest> rays;
+        for (int k = 0; k < 4; ++k) {
+            const glm::vec3 corner((k % 2) ? 0.8f : -0.8f, 0.0f, (k / 2) ? 1.3f : -1.3f);
+            rays.push_back({centre + corner, glm::vec3(0.05f * static_cast<float>(k - n % 3), -1.0f, 0.02f * static_cast<float>(n % 5)),
+                            1.5f + 0.25f * static_cast<float>(k)});
+        }
+        std::vector<std::optional<ph::RayHit>> bundle(rays.size());
+        rig.world.raycast_bundle(rays, ph::kAllLayers, skip, bundle);
+        for (size_t k = 0; k < rays.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "wheels " << n << " ray " << k);
+            const auto alone = rig.world.raycast(rays[k].origin, rays[k].direction, rays[k].max_distance,
+                                                 ph::kAllLayers, skip);
+            ASSERT_EQ(alone.has_value(), bundle[k].has_value());
+            if (!alone) continue;
+            EXPECT_EQ(alone->body, bundle[k]->body);
+            EXPECT_EQ(alone->distance, bundle[k]->distance);
+            EXPECT_EQ(alone->point, bundle[k]->point);
+        }
+    }
+    // Down the seam of the two slabs, and rays the bundle cannot cast.
+    const glm::vec3 seam[] = {{12.5f, 3, 0}, {12.5f, 3, 0.3f}, {glm::vec3(NAN)}};
+    std::optional<ph::RayHit> out[3];
+    rig.world.raycast_bundle(seam, {0, -1, 0}, 5.0f, ph::kAllLayers, out);
+    ASSERT_TRUE(out[0] && out[1]);
+    EXPECT_EQ(out[0]->body, rig.world.raycast(seam[0], {0, -1, 0}, 5.0f)->body);
+    EXPECT_FALSE(out[2]);
+    rig.world.raycast_bundle(seam, {0, 0, 0}, 5.0f, ph::kAllLayers, out);
+    EXPECT_FALSE(out[0]);
 }
 
 TEST(World, RaycastIsExactOnLargeBoxesFarFromTheirCentre) {

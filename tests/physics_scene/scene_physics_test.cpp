@@ -359,6 +359,52 @@ TEST(ScenePhysics, MovingAStaticCollidersObjectMovesIt) {
     EXPECT_LT(crate.position().x, 24.6f);
 }
 
+// Physics looks only at objects that moved or changed layer since the last step: each way an
+// object can change under a standing body must still reach it.
+TEST(ScenePhysics, StandingCollidersFollowLayerParentAndRebuildChanges) {
+    Scene s;
+    auto hit_at = [&](float x, uint32_t mask = ph::kAllLayers) {
+        auto hit = s.physics->raycast({x, 10, 0}, {0, -1, 0}, 20.0f, mask);
+        return hit ? hit->object : nullptr;
+    };
+    Object& shelf = s.make("Shelf", {0, 6, 0});
+    s.box(shelf, {2, 0.2f, 2});
+    Object& rack = s.make("Rack", {20, 0, 0});
+    Object& plank = s.make("Plank", {20, 4, 0}, &rack);
+    s.box(plank, {2, 0.2f, 2});
+    s.steps(5);
+    ASSERT_EQ(hit_at(0), &shelf);
+    ASSERT_EQ(hit_at(20), &plank);
+
+    // A layer set after the body was built.
+    shelf.set_layer(9);
+    s.steps(1);
+    EXPECT_EQ(hit_at(0, ~(1u << 9)), nullptr);
+    EXPECT_EQ(hit_at(0), &shelf);
+
+    // A parent moved: the child's own body goes with it.
+    rack.set_position({40, 0, 0});
+    s.steps(1);
+    EXPECT_EQ(hit_at(20), nullptr);
+    EXPECT_EQ(hit_at(40), &plank);
+
+    // Moved and rebuilt in one frame (a second collider), then moved again later.
+    shelf.set_position({60, 6, 0});
+    s.box(shelf, {1, 1, 1}).center = {0, 1, 0};
+    s.steps(1);
+    EXPECT_EQ(hit_at(60), &shelf);
+    shelf.set_position({80, 6, 0});
+    s.steps(1);
+    EXPECT_EQ(hit_at(60), nullptr);
+    EXPECT_EQ(hit_at(80), &shelf);
+
+    // Moved and destroyed before the next step: nothing is left to look at.
+    plank.set_position({0, 30, 0});
+    s.engine.destroy(plank);
+    s.steps(2);
+    EXPECT_EQ(hit_at(40), nullptr);
+}
+
 TEST(ScenePhysics, RaycastIgnoresTriggersAndHonoursLayers) {
     Scene s;
     Object& ground = s.ground();
