@@ -5,12 +5,14 @@
 #include <chrono>
 #include <fstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <spdlog/spdlog.h>
 
 #include "engine/anim/clip_library.h"
 #include "engine/audio/audio_device.h"
+#include "engine/audio/background_audio_device.h"
 #include "engine/audio/clip_library.h"
 #include "engine/audio/dummy_audio_device.h"
 #include "engine/audio/mixer.h"
@@ -55,6 +57,18 @@
 
 namespace app {
 
+void startup_mark(std::string_view phase) {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point began = Clock::now();
+    // The calling thread's processor time too: on a busy machine the wait grows with it.
+    rusage used{};
+    getrusage(RUSAGE_THREAD, &used);
+    const double cpu_ms = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3 +
+                          (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3;
+    spdlog::debug("start-up: {} at {:.1f} ms ({:.1f} ms of processor time)", phase,
+                  std::chrono::duration<double, std::milli>(Clock::now() - began).count(), cpu_ms);
+}
+
 std::filesystem::path GameApp::default_content_dir() {
     if (const char* env = std::getenv("HAZARDRUN_CONTENT"); env && *env) return env;
     std::error_code ec;
@@ -95,6 +109,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
         if (report.in_memory) spdlog::warn("settings are kept in memory only this run: {}", report.reason);
     }
     game::set_prefs(store_.get());
+    startup_mark("log and settings store open");
     spdlog::info("content folder: {}", options_.content_dir.string());
 
     engine::EngineConfig ec;
@@ -104,11 +119,13 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     loader_ = std::make_unique<engine::io::ContentLoader>(*engine_, options_.content_dir);
     register_types();
     load_config();
+    startup_mark("engine, types and build list");
     create_services();
     install_store_notice(*engine_, *store_);  // saving that fails is told to the player once
     // The outside services start now for a window or a scenario run, else with the first scene,
     // frame or service call: the store tool (prefs) never opens an ad network or an analytics queue.
     if (!options_.headless || options_.in_memory_store) ensure_outside_services();
+    startup_mark("outside services");
 }
 
 GameApp::~GameApp() {
@@ -162,7 +179,7 @@ public:
             nav.left = in.key_pressed(SDL_SCANCODE_LEFT) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
             nav.right = in.key_pressed(SDL_SCANCODE_RIGHT) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
             nav.submit = in.key_pressed(SDL_SCANCODE_RETURN) || in.key_pressed(SDL_SCANCODE_KP_ENTER) ||
-                         in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_A);
+                         in.key_pressed(SDL_SCANCODE_SPACE) || in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_A);
             nav.back = in.key_pressed(SDL_SCANCODE_ESCAPE) || in.key_pressed(SDL_SCANCODE_AC_BACK) ||
                        in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_B) ||
                        in.gamepad_button_pressed(SDL_CONTROLLER_BUTTON_START);
@@ -172,6 +189,7 @@ public:
 
     void frame_end(engine::Engine& e) override {
         if (app_.scripted_input_) app_.scripted_input_->begin_frame();
+        app_.settle_sound_device();
         // The dummy sound device plays in step with game frames, so sounds end on time headless.
         if (auto* dummy = dynamic_cast<engine::audio::DummyAudioDevice*>(app_.audio_device_.get())) {
             const double frames = e.time().unscaled_delta_time * 48000.0 + carry_;
@@ -226,19 +244,25 @@ void GameApp::create_services() {
     e.add_subsystem(*frame_input_);
     e.add_subsystem(*ui_);
     e.add_subsystem(*physics_);
+    startup_mark("physics, input and UI");
 
     clips_ = std::make_unique<engine::audio::ClipLibrary>();
-    clips_->add_builtin_clips();
+    // With a window the clips are made while the window opens (the first sound played waits for
+    // them), and the sound card is opened once the first frame is on screen (start_sound_device).
+    if (options_.headless) {
+        clips_->add_builtin_clips();
+        startup_mark("sound clips synthesised");
+    } else {
+        clips_->add_builtin_clips_in_background();
+    }
     mixer_ = std::make_unique<engine::audio::Mixer>(*clips_);
     e.set_service<engine::audio::Mixer>(mixer_.get());
-    if (options_.headless)
-        audio_device_ = std::make_unique<engine::audio::DummyAudioDevice>(*mixer_);
-    else
-        audio_device_ = engine::audio::open_audio_device(*mixer_, false);
+    if (options_.headless) audio_device_ = std::make_unique<engine::audio::DummyAudioDevice>(*mixer_);
 
     auto anim = std::make_shared<engine::anim::ClipLibrary>();
     anim->load_folder(options_.content_dir / "anim");
     engine::anim::install_clip_library(e, anim);
+    startup_mark("animation clips");
 
     const std::string package = config_.value("package_identifier", std::string("com.hazardrun.game"));
     if (options_.headless)
@@ -246,6 +270,28 @@ void GameApp::create_services() {
     else
         device_ = std::make_unique<engine::device::DesktopDeviceServices>(package);
     e.set_service<engine::device::DeviceServices>(device_.get());
+}
+
+void GameApp::start_sound_device() {
+    if (options_.headless || audio_device_) return;
+    auto device = std::make_unique<engine::audio::BackgroundAudioDevice>(*mixer_);
+    opening_audio_ = device.get();
+    audio_device_ = std::move(device);
+    startup_mark("sound card opening");
+}
+
+void GameApp::settle_sound_device() {
+    if (!opening_audio_) return;
+    const auto state = opening_audio_->state();
+    if (state == engine::audio::BackgroundAudioDevice::State::opening) return;
+    opening_audio_ = nullptr;
+    if (state == engine::audio::BackgroundAudioDevice::State::open) {
+        startup_mark("sound card open");
+        return;
+    }
+    // As on a machine without sound: the dummy device moves the voices on in step with frames.
+    spdlog::warn("audio: no sound device could be opened; playing silently");
+    audio_device_ = std::make_unique<engine::audio::DummyAudioDevice>(*mixer_);
 }
 
 void GameApp::set_screen_size(int width, int height) {
@@ -297,17 +343,26 @@ void GameApp::load_config() {
     engine_->set_build_list(std::move(list));
 }
 
-bool GameApp::start_scene(const std::string& name_or_index) {
+int GameApp::scene_index(const std::string& name_or_index) const {
     int index = engine_->build_index_of(name_or_index);
     if (index < 0 && !name_or_index.empty() &&
         name_or_index.find_first_not_of("0123456789") == std::string::npos)
         index = std::stoi(name_or_index);
     if (index < 0 || index >= static_cast<int>(engine_->build_list().size())) {
         spdlog::error("no scene \"{}\" in the build list", name_or_index);
-        return false;
+        return -1;
     }
+    return index;
+}
+
+bool GameApp::has_scene(const std::string& name_or_index) const { return scene_index(name_or_index) >= 0; }
+
+bool GameApp::start_scene(const std::string& name_or_index) {
+    const int index = scene_index(name_or_index);
+    if (index < 0) return false;
     ensure_outside_services();
     engine_->load_scene_now(index);
+    startup_mark("first scene loaded");
     return true;
 }
 

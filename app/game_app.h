@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,7 @@ namespace engine::audio {
 class ClipLibrary;
 class Mixer;
 class AudioDevice;
+class BackgroundAudioDevice;
 }  // namespace engine::audio
 namespace engine::device {
 class DeviceServices;
@@ -39,6 +41,10 @@ class DeviceServices;
 namespace app {
 
 class ServiceHost;
+
+// The start-up timeline: a debug line per phase with the milliseconds since main() began, so the
+// log shows where the wait before the first frame goes. The clock starts at the first call.
+void startup_mark(std::string_view phase);
 
 struct AppOptions {
     bool headless = true;
@@ -109,11 +115,20 @@ public:
     // set none); empty when the app was given a source.
     const std::filesystem::path& scenario_remote_file() const { return scenario_remote_file_; }
 
+    // With a window: opens the sound card on a thread of its own (once), so that nothing of it
+    // holds the first frame back; sounds already playing are heard once it is open. Where no card
+    // opens, the game plays silently as before. The window loop calls it after its first frame.
+    void start_sound_device();
+    // The sound device the game plays through: null with a window until start_sound_device.
+    const engine::audio::AudioDevice* sound_device() const { return audio_device_.get(); }
+
     // Window size in pixels, for the UI and the on-screen controls.
     void set_screen_size(int width, int height);
 
     // Builds the scene now (start-up). By build index or name.
     bool start_scene(const std::string& name_or_index);
+    // Whether start_scene would find it (a missing one is logged as start_scene logs it).
+    bool has_scene(const std::string& name_or_index) const;
     // One fixed-step frame, timed into stats().
     void frame();
     void run_frames(int frames);
@@ -124,11 +139,14 @@ public:
     static std::filesystem::path default_content_dir();
 
 private:
+    int scene_index(const std::string& name_or_index) const;  // -1, logged, when not in the build list
     void register_types();
     void load_config();
     void create_services();
     void ensure_outside_services();
     void destroy_outside_services();
+    // Takes the outcome of the card's opening: a failed one leaves the dummy device in its place.
+    void settle_sound_device();
     class FrameInput;
 
     AppOptions options_;
@@ -150,6 +168,7 @@ private:
     std::unique_ptr<engine::audio::ClipLibrary> clips_;
     std::unique_ptr<engine::audio::Mixer> mixer_;
     std::unique_ptr<engine::audio::AudioDevice> audio_device_;
+    engine::audio::BackgroundAudioDevice* opening_audio_ = nullptr;  // audio_device_ while it opens
     std::unique_ptr<engine::device::DeviceServices> device_;
 
     std::filesystem::path scenario_dir_;  // in-memory runs: the scenario's remote document lives here

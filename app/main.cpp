@@ -318,8 +318,9 @@ int run(int argc, char** argv) {
         }
         game.driving_controls().set_pad_visibility(
             engine::input::pad_visibility_from_name(touch_pads).value_or(engine::input::PadVisibility::automatic));
-        if (!game.start_scene(first_scene)) return 2;
+        if (!game.has_scene(first_scene)) return 2;
         app::WindowOptions window;
+        window.first_scene = first_scene;
         window.fullscreen = fullscreen;
         window.screenshot = screenshot;
         window.screenshot_at = screenshot_at;
@@ -347,6 +348,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    app::startup_mark("main");  // starts the start-up timeline's clock
     // Past a file-size limit a write fails (and the store keeps the value for later) instead of the
     // process being killed.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -128,6 +128,29 @@ private:
     std::int64_t max_triangles_ = 0;
 };
 
+// How evenly frames come in the first second after the first one, while what was put off until
+// after it (the sound card, the first sounds) gets going: logged once, for first_frame_bench.
+class FirstSecond {
+public:
+    void start(Clock::time_point shown) { last_ = start_ = shown; }
+    void frame_shown(Clock::time_point now) {
+        if (done_) return;
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+        ++frames_;
+        if (now - start_ < std::chrono::seconds(1)) return;
+        done_ = true;
+        spdlog::info("window: first second after the first frame: {} frames, longest frame {:.1f} ms", frames_,
+                     std::chrono::duration<double, std::milli>(longest_).count());
+    }
+
+private:
+    Clock::time_point start_, last_;
+    Clock::duration longest_{};
+    int frames_ = 0;
+    bool done_ = false;
+};
+
 }  // namespace
 
 int run_windowed(GameApp& game, const WindowOptions& options) {
@@ -148,14 +171,17 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         return 1;
     }
     spdlog::info("window: {}", window->gl_description());
+    startup_mark("window and GL context");
     glm::ivec2 pixels = window->drawable_size();
     auto renderer = render::GlRenderer::create(pixels.x, pixels.y, error);
     if (!renderer) {
         spdlog::error("no renderer: {}", error);
         return 1;
     }
+    startup_mark("renderer's shaders and buffers");
     auto imgui = render::ImGuiLayer::create(*window, error, fonts.get());
     if (!imgui) spdlog::warn("no UI layer ({}); drawing the scene only", error);
+    startup_mark("UI layer and font atlas");
 
     render::RenderSystem render_system(*renderer, imgui.get());
     engine.add_subsystem(render_system);
@@ -189,6 +215,10 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (imgui) imgui->set_display_size({static_cast<float>(points.x), static_cast<float>(points.y)});
     };
     apply_size();
+    if (!options.first_scene.empty() && !game.start_scene(options.first_scene)) {
+        engine.remove_subsystem(render_system);  // it goes with this function
+        return 2;
+    }
 
     // The display's refresh rate (60 when it does not say) caps the loop where vsync does not.
     SDL_DisplayMode mode{};
@@ -201,6 +231,7 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
     bool running = true, shot_taken = options.screenshot.empty(), first_frame_logged = false;
     int status = 0;
     auto render_counts = std::make_unique<RenderCounts>();
+    FirstSecond first_second;
     while (running) {
         input->begin_frame();
         SDL_Event event;
@@ -285,13 +316,20 @@ int run_windowed(GameApp& game, const WindowOptions& options) {
         if (options.quit_after >= 0 && elapsed >= options.quit_after) running = false;
         // A frame held by an ad that ended during it drew nothing: nothing to show.
         if (!held || ads->holds_game()) window->swap();
+        if (first_frame_logged) first_second.frame_shown(Clock::now());
         if (!first_frame_logged && render_system.frames_rendered() > 0) {
             // On the monotonic clock, so that first_frame_bench can time it from the launch.
             first_frame_logged = true;
+            startup_mark("first frame on screen");
+            first_second.start(Clock::now());
             spdlog::info("window: first frame on screen at {:.4f} s (monotonic), {:.0f} ms into the frame loop",
                          std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                          seconds_since(start) * 1000.0);
         }
+        // Only once something is on screen (the game's first frame, or an ad that holds it): SDL's
+        // sound start-up would hold the window back, and is not meant to run beside its video
+        // start-up. Once opened, this is a no-op.
+        game.start_sound_device();
         std::this_thread::sleep_until(pacer.frame_done(Clock::now()));
     }
     if (muted_for_ad && mixer) mixer->set_master_volume(volume_before_ad);

@@ -1,6 +1,7 @@
 // The game in a real window on Mesa's software driver, as a player starts it: how long from
-// launching the executable until the first frame is on screen, and the peak resident memory of the
-// process, for the start screen, the menu and a level. Each case launches `hazardrun` afresh
+// launching the executable until the first frame is on screen, the longest frame of the second
+// after it (what was put off until then must not stall the screen), and the peak resident memory
+// of the process, for the start screen, the menu and a level. Each case launches `hazardrun` afresh
 // (a fresh data folder each time) on a private Xvfb display when there is no DISPLAY.
 //   build/release/bench/render/first_frame_bench            (HR_GAME=path: time another build)
 #include <benchmark/benchmark.h>
@@ -36,6 +37,7 @@ struct Launch {
     bool ok = false;
     double first_frame_ms = 0.0;  // from exec to the first frame swapped onto the screen
     double peak_rss_mb = 0.0;
+    double longest_early_frame_ms = -1.0;  // the longest frame of the first second after the first
     std::string log;
 };
 
@@ -91,6 +93,11 @@ Launch launch(const std::vector<std::string>& args) {
     const double start_s = std::chrono::duration<double>(t0.time_since_epoch()).count();
     out.first_frame_ms = (shown_s - start_s) * 1000.0;
     out.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    // "window: first second after the first frame: N frames, longest frame M ms"
+    const std::string longest = ", longest frame ";
+    if (const auto pacing = out.log.find("first second after the first frame: "); pacing != std::string::npos)
+        if (const auto l = out.log.find(longest, pacing); l != std::string::npos)
+            out.longest_early_frame_ms = std::atof(out.log.c_str() + l + longest.size());
     out.ok = WIFEXITED(status);
     return out;
 }
@@ -105,7 +112,7 @@ void BM_FirstFrameInAWindow(benchmark::State& state, std::vector<std::string> ar
         }
         setenv("DISPLAY", display()->name().c_str(), 1);
     }
-    std::vector<double> ms, rss;
+    std::vector<double> ms, rss, early;
     for (auto _ : state) {
         const Launch run = launch(args);
         if (!run.ok) {
@@ -114,12 +121,18 @@ void BM_FirstFrameInAWindow(benchmark::State& state, std::vector<std::string> ar
         }
         ms.push_back(run.first_frame_ms);
         rss.push_back(run.peak_rss_mb);
+        if (run.longest_early_frame_ms >= 0.0) early.push_back(run.longest_early_frame_ms);
         state.SetIterationTime(run.first_frame_ms / 1e3);
     }
     std::sort(ms.begin(), ms.end());
     state.counters["first_frame_median_ms"] = ms[ms.size() / 2];
     state.counters["first_frame_max_ms"] = ms.back();
     state.counters["peak_rss_max_mb"] = *std::max_element(rss.begin(), rss.end());
+    if (!early.empty()) {
+        std::sort(early.begin(), early.end());
+        state.counters["first_second_longest_frame_median_ms"] = early[early.size() / 2];
+        state.counters["first_second_longest_frame_max_ms"] = early.back();
+    }
 }
 BENCHMARK_CAPTURE(BM_FirstFrameInAWindow, start_screen, std::vector<std::string>{})
     ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

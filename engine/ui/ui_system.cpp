@@ -39,17 +39,33 @@ struct Candidate {
     Vec2 centre;  // screen pixels
 };
 
-// The interactable selectables of the topmost canvas that has any, in draw order.
+// Whether something drawn over the element at `index` takes a tap at its centre: a panel shown on
+// top of it. The element's own parts (its label, its icon) do not count.
+bool covered(const UiLayout& layout, std::size_t index, const Selectable* own, Vec2 centre_px) {
+    const auto& elements = layout.elements();
+    for (std::size_t k = elements.size(); k-- > index + 1;) {
+        const UiElement& e = elements[k];
+        if (!is_raycast_target(*e.object)) continue;
+        if (!e.box.contains(layout.to_canvas(e.canvas, centre_px))) continue;
+        return selectable_on(*e.object) != own;
+    }
+    return false;
+}
+
+// The interactable selectables of the topmost canvas that has any, in draw order, leaving out those
+// a tap could not reach: keyboard and gamepad focus only goes where a finger could.
 std::vector<Candidate> nav_candidates(const UiLayout& layout) {
     std::vector<Candidate> out;
     size_t canvas = std::numeric_limits<size_t>::max();
     const auto& elements = layout.elements();
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        if (canvas != std::numeric_limits<size_t>::max() && it->canvas != canvas) break;
-        for (Selectable* s : it->object->get_components<Selectable>()) {
+    for (std::size_t index = elements.size(); index-- > 0;) {
+        const UiElement& e = elements[index];
+        if (canvas != std::numeric_limits<size_t>::max() && e.canvas != canvas) break;
+        for (Selectable* s : e.object->get_components<Selectable>()) {
             if (!s->is_interactable()) continue;
-            canvas = it->canvas;
-            out.push_back({s, layout.screen_box(*it).centre()});
+            canvas = e.canvas;
+            const Vec2 centre = layout.screen_box(e).centre();
+            if (!covered(layout, index, s, centre)) out.push_back({s, centre});
         }
     }
     std::reverse(out.begin(), out.end());
@@ -64,6 +80,18 @@ std::vector<Candidate>::const_iterator starting_point(const std::vector<Candidat
     return std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
     });
+}
+
+// Where the focus goes by itself as a screen shows, if anywhere. A screen that marks its first
+// button takes the focus there, on any canvas: the finish panel's Next answers the first Enter.
+// Otherwise only a canvas that asks for it.
+Selectable* focus_on_show(const UiLayout& layout, const std::vector<Candidate>& candidates) {
+    if (candidates.empty()) return nullptr;
+    const UiElement* e = layout.find(candidates.front().selectable->object());
+    const Canvas* canvas = e ? layout.canvases()[e->canvas].canvas : nullptr;
+    const auto start = starting_point(candidates);
+    if (!start->selectable->focus_first && (!canvas || !canvas->focus_on_show)) return nullptr;
+    return start->selectable;
 }
 
 }  // namespace
@@ -164,13 +192,17 @@ void UiSystem::drag(const UiLayout& layout, Vec2 point_px) {
 
 void UiSystem::dispatch_nav(const UiLayout& layout, const NavFrame& n) {
     const bool any_move = n.up || n.down || n.left || n.right;
+    const std::vector<Candidate> candidates = nav_candidates(layout);
     if (!any_move && !n.submit) {
-        if (focused_ && !focused_->is_interactable()) set_focus(nullptr);
-        if (!focused_ && !pointer_in_use_) focus_first_on_show(layout);
+        // A panel shown over the focused button takes the focus to itself.
+        const bool reachable = std::any_of(candidates.begin(), candidates.end(),
+                                           [&](const Candidate& c) { return c.selectable == focused_.get(); });
+        if (focused_ && !reachable) set_focus(nullptr);
+        if (!focused_ && !pointer_in_use_)
+            if (Selectable* first = focus_on_show(layout, candidates)) set_focus(first);
         return;
     }
     pointer_in_use_ = false;
-    const std::vector<Candidate> candidates = nav_candidates(layout);
     const auto current = std::find_if(candidates.begin(), candidates.end(),
                                       [&](const Candidate& c) { return c.selectable == focused_.get(); });
     if (current == candidates.end()) {
@@ -214,18 +246,6 @@ void UiSystem::dispatch_nav(const UiLayout& layout, const NavFrame& n) {
         }
     }
     if (best) set_focus(best->selectable);
-}
-
-void UiSystem::focus_first_on_show(const UiLayout& layout) {
-    const std::vector<Candidate> candidates = nav_candidates(layout);
-    if (candidates.empty()) return;
-    const UiElement* e = layout.find(candidates.front().selectable->object());
-    const Canvas* canvas = e ? layout.canvases()[e->canvas].canvas : nullptr;
-    // A screen that marks its first button takes the focus there as it shows, on any canvas: the
-    // finish panel's Next answers the first Enter. Otherwise only a canvas that asks for it.
-    const auto start = starting_point(candidates);
-    if (!start->selectable->focus_first && (!canvas || !canvas->focus_on_show)) return;
-    set_focus(start->selectable);
 }
 
 void UiSystem::dispatch_back(const UiLayout& layout) {

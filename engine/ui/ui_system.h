@@ -78,7 +78,6 @@ private:
     void dispatch_pointer(const UiLayout& layout, const PointerFrame& p);
     void dispatch_nav(const UiLayout& layout, const NavFrame& n);
     void dispatch_back(const UiLayout& layout);
-    void focus_first_on_show(const UiLayout& layout);
     void drag(const UiLayout& layout, Vec2 point_px);
     void refresh_states(const UiLayout& layout);
 

@@ -35,6 +35,8 @@ void DrivingHud::on_enable() {
     last_health_ = healthSlider ? healthSlider->value() : -1.0f;
     shown_speed_ = -1;
     if (roadPrompt) roadPrompt->set_active(false);
+    if (resetHint) resetHint->set_active(false);
+    off_road_for_ = 0.0f;
 }
 
 void DrivingHud::Hit(float impulse, const engine::Vec3& point, bool soft) {
@@ -63,9 +65,13 @@ void DrivingHud::on_update() {
             t->set_text(std::to_string(kmh) + " km/h");
         }
     }
-    if (engine::Object* prompt = roadPrompt.get()) {
-        const bool off = car && car->off_road();
+    const bool off = car && car->off_road();
+    off_road_for_ = off ? off_road_for_ + static_cast<float>(time().unscaled_delta_time) : 0.0f;
+    if (engine::Object* prompt = roadPrompt.get())
         if (prompt->active_self() != off) prompt->set_active(off);
+    if (engine::Object* hint = resetHint.get()) {
+        const bool show = off_road_for_ >= k_hint_after;
+        if (hint->active_self() != show) hint->set_active(show);
     }
 
     // The health bar flashes white when it goes down.
@@ -95,6 +101,7 @@ void DrivingHud::register_type(engine::TypeRegistry& types) {
     types.add<Self>()
         .HR_FIELD(speedText)
         .HR_FIELD(roadPrompt)
+        .HR_FIELD(resetHint)
         .HR_FIELD(healthSlider)
         .HR_FIELD(healthFill)
         .HR_FIELD(sparks)

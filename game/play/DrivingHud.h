@@ -1,4 +1,5 @@
-// The driving part of the HUD: the speedometer, the "Back to the road" prompt while the car is off it,
+// The driving part of the HUD: the speedometer, the "Back to the road" prompt while the car is off it
+// (and after a few seconds how to be put back),
 // and what a hit feels like (camera shake, an impact sound, sparks or dust, the health bar flashing
 // when health is lost), each scaled by the impulse of the collision.
 #pragma once
@@ -31,9 +32,11 @@ public:
     static constexpr float k_max_shake = 0.45f;        // m of camera offset at a heavy hit
     static constexpr float k_hit_gap = 0.15f;          // s between two hits felt
     static constexpr float k_flash_time = 0.35f;       // s the health bar flashes
+    static constexpr float k_hint_after = 4.0f;        // s off the road before the reset hint shows
 
     engine::ComponentRef<engine::ui::Text> speedText;
     engine::ObjectRef roadPrompt;
+    engine::ObjectRef resetHint;  // how to get back, once the car has been off the road a while
     engine::ComponentRef<engine::ui::Slider> healthSlider;
     engine::ComponentRef<engine::ui::Image> healthFill;
     engine::ComponentRef<engine::fx::ParticleSystem> sparks, dust;
@@ -52,6 +55,7 @@ public:
 
 private:
     float last_health_ = -1.0f;
+    float off_road_for_ = 0.0f;
     float flash_left_ = 0.0f;
     engine::Vec4 fill_colour_{1.0f};
     bool fill_colour_known_ = false;

@@ -26,7 +26,8 @@ void TimeUpPanel::on_update() {
     if (!timer || !panel) return;
     const bool clock_running = timer->is_active_and_enabled();
     if (!open_) {
-        if (!clock_running || !timer->isOutOftime || timer->time > 0.0f) return;
+        if (ran_out_ && timer->time > 0.0f) ran_out_ = false;
+        if (ran_out_ || !clock_running || !timer->isOutOftime || timer->time > 0.0f) return;
         open_ = true;
         panel->set_active(true);
         if (GameController::instance) GameController::instance->set_hud(false);
@@ -34,6 +35,7 @@ void TimeUpPanel::on_update() {
     }
     if (!panel->active_in_hierarchy()) {
         open_ = false;  // the panel turned into the level-fail panel
+        ran_out_ = true;
         return;
     }
     if (timer->time > 0.0f) {

@@ -31,6 +31,7 @@ public:
 
 private:
     bool open_ = false;
+    bool ran_out_ = false;  // the offer turned into the level-fail panel: not again until time is added
 };
 
 }  // namespace game

@@ -1,5 +1,6 @@
 // The headless device hands out the mix; opening a real device falls back to it when it must.
 #include "engine/audio/audio_device.h"
+#include "engine/audio/background_audio_device.h"
 #include "engine/audio/dummy_audio_device.h"
 #include "engine/audio/sdl_audio_device.h"
 
@@ -90,6 +91,33 @@ TEST(SdlAudioDevice, CallbackPullsTheMixOnSdlsThread) {
     EXPECT_GE(device->frames_mixed(), 4096u);
     device.reset();  // closes while voices may still be starting; must not race the callback
     EXPECT_EQ(mixer.active_voices(), 0u);
+}
+
+// The window's sound card opens on a thread: the card pulls the mix once open, a card that cannot
+// open ends as `failed` with nothing to pull, and one still opening can be dropped.
+TEST(BackgroundAudioDevice, OpensOffTheCallersThreadOrReportsThatItCouldNot) {
+    ClipLibrary clips;
+    clips.add({"tone", k_mix_rate, std::vector<float>(4800, 0.25f), true});
+    Mixer mixer(clips);
+    mixer.play("tone", {.loop = true});  // started before the card is open: heard once it is
+
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        BackgroundAudioDevice device(mixer);
+        EXPECT_FALSE(device.is_headless());
+        ASSERT_EQ(device.wait(), BackgroundAudioDevice::State::open);
+        ASSERT_NE(device.device(), nullptr);
+        const Uint64 give_up = SDL_GetTicks64() + 5000;
+        while (device.device()->frames_mixed() < 4096 && SDL_GetTicks64() < give_up) SDL_Delay(1);
+        EXPECT_GE(device.device()->frames_mixed(), 4096u);
+    }
+    { BackgroundAudioDevice dropped_at_once(mixer); }
+
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    BackgroundAudioDevice failing(mixer);
+    EXPECT_EQ(failing.wait(), BackgroundAudioDevice::State::failed);
+    EXPECT_EQ(failing.device(), nullptr);
+    ::unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

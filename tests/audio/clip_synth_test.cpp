@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace engine::audio {
 namespace {
@@ -113,6 +115,30 @@ TEST(ClipLibrary, ReplacingAClipKeepsItsId) {
     EXPECT_EQ(library.get(first)->samples.size(), 2u);
     EXPECT_EQ(library.get(ClipId{42}), nullptr);
     EXPECT_FALSE(library.find("missing").has_value());
+}
+
+// The window's start-up synthesises on a thread: whatever is asked first (a look-up by name or id,
+// the list, an added clip) waits for the same clips, under the same ids, as the plain synthesis.
+TEST_F(BuiltinClips, BackgroundSynthesisGivesTheSameClipsUnderTheSameIds) {
+    const std::vector<std::string> names = library->names();
+    for (int first_ask = 0; first_ask < 4; ++first_ask) {
+        ClipLibrary late;
+        late.add_builtin_clips_in_background();
+        SCOPED_TRACE(first_ask);
+        switch (first_ask) {
+        case 0: EXPECT_EQ(late.find("music"), library->find("music")); break;
+        case 1: ASSERT_NE(late.get(ClipId{0}), nullptr); break;
+        case 2: EXPECT_EQ(late.names(), names); break;
+        case 3: EXPECT_EQ(late.add({"tone", k_mix_rate, {0.1f}, false}), static_cast<ClipId>(names.size())); break;
+        }
+        ASSERT_GE(late.size(), names.size());
+        for (const std::string& name : names) {
+            EXPECT_EQ(late.find(name), library->find(name)) << name;
+            EXPECT_EQ(late.get(name)->samples, library->get(name)->samples) << name;
+        }
+    }
+    ClipLibrary never_asked;  // goes while the synthesis may still run
+    never_asked.add_builtin_clips_in_background();
 }
 
 }  // namespace

@@ -156,4 +156,32 @@ TEST_F(GameWindow, TakesTheOverlayKeyAndOtherKeysWithoutDying) {
     EXPECT_TRUE(fs::exists(shot));
 }
 
+// The window does not wait for the sound card: it opens once the first frame is on screen, and
+// where none opens the game plays on silently, as before.
+TEST_F(GameWindow, TheSoundCardOpensAfterTheFirstFrameOrTheGamePlaysSilently) {
+    for (const char* driver : {"dummy", "no-such-driver"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        const fs::path data = dir_ / driver, log = dir_ / (std::string(driver) + ".log");
+        Child game({HR_HAZARDRUN_BIN, "--data-dir", data.string(), "--seconds", "1.5"}, log);
+        ASSERT_TRUE(game.started());
+        ASSERT_TRUE(game.wait(180s)) << read_text(log);
+        ASSERT_TRUE(game.exited_cleanly()) << game.describe_exit() << "\n" << read_text(log);
+        const std::string text = read_text(data / "hazardrun.log");  // debug lines included
+        const size_t shown = text.find("first frame on screen at");
+        const size_t opening = text.find("start-up: sound card opening");
+        ASSERT_NE(shown, std::string::npos) << text;
+        ASSERT_NE(opening, std::string::npos) << text;
+        EXPECT_LT(shown, opening) << text;
+        if (std::string(driver) == "dummy") {
+            EXPECT_NE(text.find("playing through SDL driver \"dummy\"", opening), std::string::npos) << text;
+            EXPECT_EQ(text.find("playing silently"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("no sound device could be opened; playing silently", opening), std::string::npos)
+                << text;
+        }
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 }  // namespace
