@@ -8,6 +8,7 @@
 #include "game/play/DrivingHud.h"
 #include "game/play/GameController.h"
 #include "game/play/HideObject.h"
+#include "game/play/IntroSkipHint.h"
 #include "game/play/LevelComplete.h"
 #include "game/play/LevelCompleteReward.h"
 #include "game/play/LevelFail.h"
@@ -33,6 +34,7 @@ void register_play_types(engine::TypeRegistry& types) {
         PlayerController,
         ParkingInOutChecker,
         HideObject,
+        IntroSkipHint,
         LevelFail,
         LevelCompleteReward,
         CoinsCollection,

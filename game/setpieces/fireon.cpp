@@ -12,7 +12,7 @@ namespace game {
 
 void fireon::on_trigger_enter(const engine::Contact& c) {
     if (!c.other || !c.other->compare_tag("Playercar")) return;
-    spdlog::info("hfbsjfs");
+    spdlog::debug("hfbsjfs");
     // Before any car's playercontrol has started there is no fire to light.
     if (playercontrol::instance && playercontrol::instance->fire) playercontrol::instance->fire->play();
 }

@@ -60,7 +60,7 @@ void playercontrol::on_collision_enter(const engine::Contact& c) {
     else if (other.compare_tag("hurdlefire")) damage = k_hurdlefire_damage;
     else return;
 
-    spdlog::info("car collide with something");
+    spdlog::debug("car collide with something");
     change_health(-damage);
     if (other.compare_tag("hurdlefire")) {
         play(fire);
