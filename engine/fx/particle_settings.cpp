@@ -28,6 +28,7 @@ void ParticleSettings::describe(RecordBuilder<ParticleSettings>& b) {
         .field("start_speed", &ParticleSettings::start_speed)
         .field("start_size", &ParticleSettings::start_size)
         .field("start_colour", &ParticleSettings::start_colour)
+        .field("start_colours", &ParticleSettings::start_colours)
         .field("size_over_life", &ParticleSettings::size_over_life)
         .field("colour_over_life", &ParticleSettings::colour_over_life)
         .field("gravity", &ParticleSettings::gravity)
@@ -50,8 +51,10 @@ float ParticleSettings::size_factor(float life) const {
     return size_over_life.back().y;
 }
 
-Vec4 ParticleSettings::colour_at(float life) const {
-    if (colour_over_life.empty()) return start_colour;
+Vec4 ParticleSettings::colour_at(float life) const { return start_colour * life_colour(life); }
+
+Vec4 ParticleSettings::life_colour(float life) const {
+    if (colour_over_life.empty()) return Vec4(1.0f);
     Vec4 c = colour_over_life.back().colour;
     if (life <= colour_over_life.front().time) {
         c = colour_over_life.front().colour;
@@ -66,7 +69,7 @@ Vec4 ParticleSettings::colour_at(float life) const {
             }
         }
     }
-    return start_colour * c;
+    return c;
 }
 
 namespace {

@@ -38,6 +38,7 @@ struct ParticleSettings {
     float start_speed = 5.0f;
     float start_size = 1.0f;
     Vec4 start_colour{1.0f};
+    std::vector<Vec4> start_colours;           // each particle is born with one, at random; empty: start_colour
     std::vector<Vec2> size_over_life;          // (life 0..1, size factor); empty: constant
     std::vector<ColourKey> colour_over_life;   // multiplies start_colour; empty: constant
     float gravity = 0.0f;  // multiple of 9.81 m/s² downwards; negative rises
@@ -51,6 +52,8 @@ struct ParticleSettings {
     static void describe(RecordBuilder<ParticleSettings>& b);
 
     float size_factor(float life) const;
+    // The colour_over_life curve alone, and times start_colour.
+    Vec4 life_colour(float life) const;
     Vec4 colour_at(float life) const;
 };
 

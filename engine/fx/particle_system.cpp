@@ -146,6 +146,12 @@ int ParticleSystem::emit(int count) {
         p.size = settings.start_size;
         p.rotation = r.range(0.0f, 360.0f);
         p.spin = settings.spin != 0.0f ? r.range(-settings.spin, settings.spin) : 0.0f;
+        // One colour needs no draw, so systems without a list keep their random stream.
+        p.colour = settings.start_colour;
+        if (settings.start_colours.size() == 1) p.colour = settings.start_colours.front();
+        if (settings.start_colours.size() > 1)
+            p.colour = settings.start_colours[static_cast<size_t>(
+                std::max(0, r.range(0, static_cast<int>(settings.start_colours.size()))))];
         particles_.push_back(p);
     }
     return count;
@@ -159,7 +165,7 @@ std::vector<ParticleView> ParticleSystem::live_particles() const {
         ParticleView v;
         v.position = settings.world_space ? p.position : object().transform_point(p.position);
         v.size = p.size * settings.size_factor(life);
-        v.colour = settings.colour_at(life);
+        v.colour = p.colour * settings.life_colour(life);
         v.rotation = p.rotation;
         out.push_back(v);
     }

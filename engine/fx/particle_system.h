@@ -17,6 +17,7 @@ struct Particle {
     float size = 1.0f;
     float rotation = 0.0f;  // degrees about the view axis
     float spin = 0.0f;
+    Vec4 colour{1.0f};  // the colour it was born with, before its life curve
 };
 
 // What the renderer draws for one particle.

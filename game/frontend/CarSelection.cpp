@@ -64,6 +64,7 @@ void CarSelection::CarPurChaseCheck() {
     if (buy) buy->set_interactable(!is_owned);
     if (carProperties) carProperties->show(car.CarProperties);
     if (CarPrice) CarPrice->set_text(is_owned ? std::string("Ready") : std::to_string(car.carPrice));
+    if (priceIcon) priceIcon->set_active(!is_owned);
     show_buttons();
 }
 
@@ -155,6 +156,7 @@ void CarSelection::register_type(engine::TypeRegistry& types) {
         .HR_FIELD(buyImage)
         .HR_FIELD(selectLabel)
         .HR_FIELD(selectedMark)
+        .HR_FIELD(priceIcon)
         .HR_METHOD(SelectCar)
         .HR_METHOD(NextCar)
         .HR_METHOD(PrevCar)

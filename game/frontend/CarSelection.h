@@ -42,6 +42,8 @@ public:
     engine::ComponentRef<engine::ui::Image> buyImage;
     engine::ComponentRef<engine::ui::Text> selectLabel;
     engine::ObjectRef selectedMark;
+    // The coin beside the price: hidden on an owned car, whose tag says "Ready" and not a price.
+    engine::ObjectRef priceIcon;
 
     void on_create() override;
     // Once per load of the menu: opens on car 0, not on the stored "SelectedCar".

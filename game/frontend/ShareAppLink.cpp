@@ -1,6 +1,6 @@
 // The share intent: on Android through JNI on the app's activity; on a desktop the device services'
 // chooser is answered with its copy option at once, so the message lands on the clipboard, and a
-// short notice under the menu says so.
+// short notice at the top right of the menu says so.
 #include "game/frontend/ShareAppLink.h"
 
 #include <spdlog/spdlog.h>
@@ -22,7 +22,7 @@ namespace game {
 namespace {
 constexpr const char* k_chooser_title = "Share Via";
 constexpr const char* k_notice_name = "ShareNotice";
-constexpr double k_notice_seconds = 2.5;  // unscaled: the menu may run with the game paused
+constexpr double k_notice_seconds = 1.8;  // unscaled: the menu may run with the game paused
 
 #if defined(__ANDROID__)
 // Intent(); setAction(ACTION_SEND); setType("text/plain"); putExtra(EXTRA_SUBJECT / EXTRA_TEXT);
@@ -85,14 +85,15 @@ void ShareAppLink::shareText() {
 void ShareAppLink::show_notice(const std::string& text) {
     engine::Object* notice = notice_.get();
     if (!notice) {
-        // A dark strip just above the menu's bottom row of buttons; it takes no presses.
+        // A dark strip at the top right, under the coin count, clear of the title and of every
+        // button's label; it takes no presses.
         engine::Object& root = engine().create_object(k_notice_name, &object());
         auto& rect = root.add_component<engine::ui::Rect>();
-        rect.anchor_min = {0.5f, 0.0f};
-        rect.anchor_max = {0.5f, 0.0f};
-        rect.pivot = {0.5f, 0.0f};
-        rect.anchored_position = {0.0f, 114.0f};
-        rect.size = {320.0f, 50.0f};
+        rect.anchor_min = {1.0f, 1.0f};
+        rect.anchor_max = {1.0f, 1.0f};
+        rect.pivot = {1.0f, 1.0f};
+        rect.anchored_position = {-30.0f, -192.0f};
+        rect.size = {300.0f, 46.0f};
         auto& image = root.add_component<engine::ui::Image>();
         image.colour = {0.05f, 0.05f, 0.08f, 0.85f};
         image.raycast_target = false;

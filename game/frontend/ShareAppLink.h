@@ -21,7 +21,7 @@ class ShareAppLink : public engine::Component {
     void on_update() override;
 
 private:
-    // "Link copied" for a moment under the menu (desktop).
+    // "Link copied" for a moment at the top right of the menu (desktop).
     void show_notice(const std::string& text);
 
     engine::ObjectRef notice_;

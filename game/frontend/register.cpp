@@ -10,6 +10,7 @@
 #include "game/frontend/levels_positions.h"
 #include "game/frontend/LevelSelection.h"
 #include "game/frontend/LoadingBarWatch.h"
+#include "game/frontend/MenuBackdropCar.h"
 #include "game/frontend/MenuController.h"
 #include "game/frontend/ModeSelection.h"
 
@@ -31,7 +32,8 @@ void register_frontend_types(engine::TypeRegistry& types) {
         CarRotate,
         LoadingBarWatch,
         DisplaySettings,
-        KeyRebinding>(types);
+        KeyRebinding,
+        MenuBackdropCar>(types);
 
     // Consent, splash and share.
     engine::register_types<SplashVideo, GDPRCompliance, ShareAppLink>(types);

@@ -2,9 +2,12 @@
 // reproducible runs, world and local simulation, and settings from content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <set>
+#include <tuple>
 
 #include "engine/core/engine.h"
 #include "engine/fx/particle_settings.h"
@@ -193,6 +196,34 @@ TEST(ParticleSystem, LiveParticlesFollowTheirLifeCurves) {
     ps.settings.max_particles = 3;
     ps.emit(10);
     EXPECT_EQ(ps.particles().size(), 3u);
+}
+
+// Confetti: a burst born at one instant still shows every colour of the list, each piece keeping
+// its own colour through its life; a system without a list draws all in start_colour.
+TEST(ParticleSystem, EachParticleIsBornWithOneOfTheStartColours) {
+    Engine e;
+    auto& ps = plain_emitter(e, 0.0f);
+    ps.settings.start_colour = {0.5f, 0.5f, 0.5f, 1.0f};
+    ps.settings.colour_over_life = {{0.0f, {1, 1, 1, 1}}, {1.0f, {1, 1, 1, 0}}};
+    ps.emit(20);
+    for (const auto& v : ps.live_particles()) EXPECT_EQ(v.colour, Vec4(0.5f, 0.5f, 0.5f, 1.0f));
+
+    const std::vector<Vec4> colours{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    ps.clear();
+    ps.settings.start_colours = colours;
+    ps.emit(60);
+    run_seconds(e, 50.0);  // half way through the life: the curve halves alpha, the colour stays
+    std::set<std::tuple<float, float, float>> seen;
+    for (const auto& v : ps.live_particles()) {
+        EXPECT_NE(std::find_if(colours.begin(), colours.end(), [&](const Vec4& c) { return Vec3(c) == Vec3(v.colour); }),
+                  colours.end());
+        EXPECT_NEAR(v.colour.a, 0.5f, 0.02f);
+        seen.insert({v.colour.r, v.colour.g, v.colour.b});
+    }
+    EXPECT_EQ(seen.size(), colours.size());
+
+    ASSERT_TRUE(presets_loaded);
+    EXPECT_GE(fx::particle_preset("confetti")->start_colours.size(), 3u) << "confetti comes in several colours";
 }
 
 TEST(ParticleSystem, SettingsFromContentStartFromThePreset) {

@@ -1384,9 +1384,15 @@ class Level:
         return obj("Intro", children=[girl, girl1])
 
     def intro_helicopter(self):
-        # The helicopter carries the car from the spawn 110 m down the road.
+        # The helicopter carries the car from the spawn 110 m down the road, hung on two cables
+        # from its belly to the car's roof; it sets the car down on the spawn's road line.
+        carry_y = -(4.0 - SPAWN_HEIGHT)
+        cable_bottom, cable_top = 1.0, -carry_y + 0.65  # in the car's roof; the helicopter's belly
+        cables = [obj("Cable" + s, position=(0, (cable_bottom + cable_top) / 2, z), components=comps(
+            *mesh("box", (0.06, cable_top - cable_bottom, 0.06), colour=[0.12, 0.12, 0.13, 1], shadows=False)))
+            for s, z in (("Front", 0.7), ("Back", -0.7))]
         heli_parts = helicopter_parts(rotor=[comp("Animator", controller="rotor")]) + [
-            obj("CarryPoint", position=(0, -(4.0 - SPAWN_HEIGHT), 0))]
+            obj("CarryPoint", position=(0, carry_y, 0), children=cables)]
         animator = dict(comp("Animator", controller="helicopter"), enabled=False)
         heli = obj("Helicopter", components=comps(animator), children=heli_parts)
         cam = obj("HeliCam", position=(-14, 8, -18), euler=(10, 22, 0), components=comps(comp("Camera", priority=10)))
