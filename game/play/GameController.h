@@ -34,7 +34,7 @@ public:
     static constexpr float k_pause_time_scale = 0.0001f;
     // Level 3's intro camera, in the helicopter's frame: where it rides and the point between the
     // helicopter and the car it carries that it looks at.
-    static constexpr engine::Vec3 k_heli_camera_offset{-8.0f, 0.5f, -10.0f};
+    static constexpr engine::Vec3 k_heli_camera_offset{-3.0f, 3.0f, -14.0f};
     static constexpr engine::Vec3 k_heli_camera_aim{0.0f, -0.6f, 1.0f};
     static constexpr float k_wreck_lift_impulse = 10000.0f;
     static constexpr float k_fuel_on_start = 60.0f;
