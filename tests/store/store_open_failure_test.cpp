@@ -138,6 +138,8 @@ TEST(SettingsStoreOpen, AnEmptyFileIsAFreshStoreNotDamage) {
     EXPECT_FALSE(store->open_report().moved_aside);
     EXPECT_FALSE(store->open_report().in_memory);
     store->set_int("Privacy", 1);
+    // The write is committed by the store's worker; a second store on the file sees it once it is.
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(SettingsStore::open(file)->get_int("Privacy"), 1);
 }
 
