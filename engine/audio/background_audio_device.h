@@ -8,7 +8,8 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
+
+struct SDL_Thread;
 
 namespace engine::audio {
 
@@ -34,10 +35,15 @@ public:
     const SdlAudioDevice* device() const { return state() == State::open ? device_.get() : nullptr; }
 
 private:
+    static int open_card(void* self);
+    void join();
+
     Mixer& mixer_;
     std::unique_ptr<SdlAudioDevice> device_;  // written by the opener before state_ leaves `opening`
     std::atomic<State> state_{State::opening};
-    std::thread opener_;
+    // An SDL thread, not a std::thread: SDL frees what it keeps per thread (its error text) only
+    // for threads of its own.
+    SDL_Thread* opener_ = nullptr;
 };
 
 }  // namespace engine::audio
