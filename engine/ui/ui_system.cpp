@@ -192,6 +192,8 @@ void UiSystem::drag(const UiLayout& layout, Vec2 point_px) {
 
 void UiSystem::dispatch_nav(const UiLayout& layout, const NavFrame& n) {
     const bool any_move = n.up || n.down || n.left || n.right;
+    // Pointer in use and nothing focused: nothing to keep or give focus to this frame.
+    if (!any_move && !n.submit && !focused_ && pointer_in_use_) return;
     const std::vector<Candidate> candidates = nav_candidates(layout);
     if (!any_move && !n.submit) {
         // A panel shown over the focused button takes the focus to itself.
